@@ -118,7 +118,7 @@ TEST_F(DirectTest, DrawFrameCentresAndCutsTheTitle) {
   };
   const Case cases[] = {
       {"error dialog", 18, 63, " ERROR ",
-       "╔" + screen_test::Repeat("═", 18) + " ERROR " + screen_test::Repeat("═", 19) + "╗"},
+       screen_test::Join({"╔", screen_test::Repeat("═", 18), " ERROR ", screen_test::Repeat("═", 19), "╗"})},
       {"exactly W - 2", 1, 12, "0123456789", "╔0123456789╗"},
       {"longer than W - 2", 1, 12, "0123456789abcdef", "╔0123456789╗"},
       {"odd room goes right", 1, 10, "ab", "╔═══ab═══╗"},
@@ -133,8 +133,8 @@ TEST_F(DirectTest, DrawFrameCentresAndCutsTheTitle) {
     screen::DrawFrame(c.title, screen::DoubleFrame, 0x1A, 0x0B);
     EXPECT_EQ(Text(3, c.x1, c.x2), c.top);
     const int w = c.x2 - c.x1 + 1;
-    EXPECT_EQ(Text(4, c.x1, c.x2), "║" + std::string(w - 2, '.') + "║");
-    EXPECT_EQ(Text(6, c.x1, c.x2), "╚" + screen_test::Repeat("═", w - 2) + "╝");
+    EXPECT_EQ(Text(4, c.x1, c.x2), screen_test::Join({"║", std::string(w - 2, '.'), "║"}));
+    EXPECT_EQ(Text(6, c.x1, c.x2), screen_test::Join({"╚", screen_test::Repeat("═", w - 2), "╝"}));
     EXPECT_EQ(machine_.display.Bells(), 0);
     // Shrunk by one cell on every side; the cursor stays on the frame.
     EXPECT_EQ(console::WindowUpperLeft, 3 << 8 | c.x1);
@@ -151,11 +151,10 @@ TEST_F(DirectTest, DrawFrameAttributesAndTheSixtyThreeCharacterCut) {
   const std::string title = std::string(60, 'T') + "XYZ" + "cut";
   screen::DrawFrame(title, screen::SingleFrame, 0x1A, 0x0B);
   const std::map<std::uint8_t, char> legend = {{0x0B, 'f'}, {0x1A, 't'}};
-  const std::string top = std::string("┌───────").append(60, 'T').append("XYZ────────┐");
-  EXPECT_EQ(Text(1), top);
+  EXPECT_EQ(Text(1), screen_test::Join({"┌───────", std::string(60, 'T'), "XYZ────────┐"}));
   EXPECT_EQ(screen_test::Attrs(1, legend),
-            std::string(8, 'f').append(63, 't').append(9, 'f'));
-  EXPECT_EQ(screen_test::Attrs(2, legend), std::string("f").append(78, '?').append("f"));
+            screen_test::Join({std::string(8, 'f'), std::string(63, 't'), std::string(9, 'f')}));
+  EXPECT_EQ(screen_test::Attrs(2, legend), screen_test::Join({"f", std::string(78, '?'), "f"}));
 }
 
 TEST_F(DirectTest, FramesOfTwoRowsHaveNoSides) {
