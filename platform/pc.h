@@ -71,7 +71,7 @@ void VideoBios(Registers& regs);
 enum class Adapter { kVga, kEga, kCga, kMda };
 // Powers the machine on: the adapter is fitted and its start mode set (mode 3,
 // or 7 on an MDA), all cells blank in 07h, the cursor at the upper-left cell,
-// the counters zeroed. Called once by the program at start and by tests.
+// the counters zeroed, the exit text emptied. Called once by the program at start and by tests.
 void PowerOn(Adapter adapter = Adapter::kVga);
 Adapter FittedAdapter();
 
