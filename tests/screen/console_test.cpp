@@ -262,14 +262,11 @@ TEST_F(ConsoleTest, KeysDeliverTwoCodeKeysAndPresentTheScreenFirst) {
 }
 
 TEST_F(ConsoleTest, TonesAndDelaysRunOnTheClockAfterPresenting) {
-  const std::vector<std::function<void()>> ops = {
-      [] { console::Sound(820); }, [] { console::Delay(80); }, [] { console::NoSound(); }};
-  int presents = 0;
-  for (const auto& op : ops) {
-    op();
-    presents = machine_.display.Presents();
-  }
-  EXPECT_EQ(presents, 2);  // the tone and the delay
+  console::Sound(820);
+  EXPECT_EQ(machine_.display.Presents(), 1);
+  console::Delay(80);
+  EXPECT_EQ(machine_.display.Presents(), 2);
+  console::NoSound();
   const std::vector<pc::test::ToneRecord> tones = {{820, 0, 80}};
   EXPECT_EQ(machine_.speaker.Tones(), tones);
   EXPECT_FALSE(machine_.speaker.Sounding());
