@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -210,7 +211,10 @@ TEST_F(DosFileTest, MisuseEndsWithFileNotOpen) {
   dos::Text<8> line;
   EXPECT_EQ(RuntimeError([&] { dos::ReadLn(f, line); }), 103);
   EXPECT_EQ(RuntimeError([&] { dos::Close(f); }), 103);
-  EXPECT_TRUE(report_.starts_with("Runtime error 103 at ")) << report_;
+  // The location names the caller's place, in this file, not the file service's.
+  char segment[8];
+  std::snprintf(segment, sizeof segment, "%04X:", dos::LocationOf(dos::Where::current()).segment);
+  EXPECT_TRUE(report_.starts_with(std::string("Runtime error 103 at ") + segment)) << report_;
   ASSERT_EQ(dos::Reset(f), 0);
   EXPECT_EQ(RuntimeError([&] { dos::WriteLn(f, "x"); }), 103);
   dos::Close(f);

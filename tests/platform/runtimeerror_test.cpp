@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <regex>
 #include <string>
 
 #include "platform/pc.h"
@@ -30,6 +29,20 @@ TEST(DosError, MapsErrnoByOperation) {
   }
 }
 
+// True when `text` is `prefix`, a location in two groups of four upper-case
+// hex digits joined by ':', and `suffix`.
+bool IsReport(const std::string& text, const std::string& prefix, const std::string& suffix) {
+  if (text.size() != prefix.size() + 9 + suffix.size()) return false;
+  if (text.compare(0, prefix.size(), prefix) != 0) return false;
+  if (text.compare(prefix.size() + 9, suffix.size(), suffix) != 0) return false;
+  for (std::size_t i = 0; i < 9; ++i) {
+    char c = text[prefix.size() + i];
+    bool ok = i == 4 ? c == ':' : ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string written;
 void Record(const char* text) { written += text; }
 
@@ -52,8 +65,7 @@ TEST(RunError, ReportsThroughTheWriterAndTheExitTextThenHalts) {
   pc::SetHaltHook(nullptr);
   dos::SetReportWriter(nullptr);
   EXPECT_EQ(code, 160);
-  EXPECT_TRUE(std::regex_match(written, std::regex("Runtime error 160 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-      << written;
+  EXPECT_TRUE(IsReport(written, "Runtime error 160 at ", ".\r\n")) << written;
   EXPECT_EQ(machine.display.FinishText(), written.substr(0, written.size() - 2) + "\n");
 }
 
