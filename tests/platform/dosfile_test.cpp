@@ -154,7 +154,7 @@ TEST_F(DosFileTest, CheckedOpensReportDosErrors) {
   }
 }
 
-TEST_F(DosFileTest, ReadOnlyFileCannotBeWrittenButHasItsSize) {
+TEST_F(DosFileTest, ProtectedFileCannotBeOpenedButHasItsSize) {
   if (!Unprivileged()) return;
   WriteFile("LABRIX.LBL", "abc\x1a");
   ASSERT_EQ(chmod("LABRIX.LBL", 0444), 0);
@@ -167,6 +167,9 @@ TEST_F(DosFileTest, ReadOnlyFileCannotBeWrittenButHasItsSize) {
   EXPECT_EQ(dos::FileSize(b), 4);
   ASSERT_EQ(chmod(".", 0555), 0);
   EXPECT_EQ(dos::Erase(f), 5);
+  ASSERT_EQ(chmod("LABRIX.LBL", 0), 0);
+  EXPECT_EQ(dos::Reset(f), 5);
+  EXPECT_EQ(dos::FileSize(b), 4);
 }
 
 TEST_F(DosFileTest, FileSizeComesFromMetadata) {
