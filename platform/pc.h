@@ -96,7 +96,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // True when a key code waits; never blocks.
   virtual bool KeyWaiting() = 0;
-  // Waits for and returns the next key code.
+  // Waits for and returns the next key code. A Ctrl-Break during the wait
+  // ends it: ReadCode then returns 3 and TakeBreak() reports the break.
   virtual std::uint8_t ReadCode() = 0;
   // Throws away every waiting code, and input not yet decoded into codes.
   virtual void Discard() = 0;
@@ -129,6 +130,9 @@ struct Devices {
   Clock* clock = nullptr;
 };
 // The program (or a test) installs its devices once, before the first use.
+// A device left null (and every device before Install) is a silent stand-in:
+// a display that shows nothing, a mute speaker, a clock that does not wait,
+// a keyboard with no key waiting that aborts when a key is read.
 void Install(const Devices& devices);
 Display& GetDisplay();
 Keyboard& GetKeyboard();
@@ -139,8 +143,8 @@ Clock& GetClock();
 // Text that the way out leaves on the exit screen ("^C", an exit message, a
 // runtime error report); it is shown again on the ordinary screen at the end.
 void AddExitText(const char* text);
-// Ends the program: presents the screen, drains the speaker, finishes the
-// display with the exit text and exits with `code`. Never returns.
+// Ends the program: presents the screen, silences and drains the speaker,
+// finishes the display with the exit text and exits with `code`. Never returns.
 [[noreturn]] void Halt(int code);
 // Tests replace the exit: the hook gets the code and must not return (a test
 // hook throws). Null restores the real exit.
