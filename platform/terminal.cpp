@@ -115,6 +115,7 @@ class Terminal final : public pc::Display, public pc::Keyboard {
   void Suspend();
   void Resize();
   void Repaint();
+  void Paint();
   void Draw(int row, int col, std::uint8_t code, std::uint8_t attr);
   bool TooSmall() const { return LINES < kRows || COLS < kCols; }
 
@@ -200,6 +201,10 @@ void Terminal::Repaint() {
 void Terminal::Present() {
   if (!on_) return;
   Service();
+  Paint();
+}
+
+void Terminal::Paint() {
   if (TooSmall()) return;
   if (stale_) erase();
   const std::uint8_t mode = pc::PeekByte(pc::kBiosSeg, pc::kBdaMode);
@@ -314,7 +319,10 @@ void Terminal::Resize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
   Repaint();
-  if (!TooSmall()) return;
+  if (!TooSmall()) {
+    Paint();
+    return;
+  }
   erase();
   curs_set(0);
   mvaddstr(0, 0, "The screen needs 80 x 25; please enlarge the terminal.");
