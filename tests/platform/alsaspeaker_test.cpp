@@ -177,7 +177,10 @@ void ToneWithoutDevice() {
 }
 
 TEST_F(AlsaDevice, NoDeviceIsSilentQuickAndQuiet) {
-  EXPECT_EQ(InChild("pcm.!default { type hw card 57 device 0 }\n", ToneWithoutDevice), "");
+  // A sink whose plugin is missing: ALSA would report that on stderr.
+  const std::string config = "pcm.!default { type file slave.pcm \"sink\" file \"/nonexistent/out.raw\" }\n"
+                             "pcm.sink { type nosuchplugin }\n";
+  EXPECT_EQ(InChild(config, ToneWithoutDevice), "");
 }
 
 }  // namespace

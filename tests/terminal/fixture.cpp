@@ -44,9 +44,9 @@ void Show() {
 
 // Every code and every attribute, codes running along the rows and
 // attributes stepping by an odd number so that all 256 appear.
-void Paint() {
+void Paint(int shift = 0) {
   for (int i = 0; i < 2000; ++i)
-    Put(i % 80, i / 80, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 37));
+    Put(i % 80, i / 80, static_cast<std::uint8_t>(i + shift), static_cast<std::uint8_t>((i + shift) * 37));
   SetCursor(34, 12);
 }
 
@@ -74,10 +74,10 @@ void OpenWindow() {
   SetCursor(22, 7);
 }
 
-void WriteLine() {
+void WriteLine(char mark = 'I') {
   const char* text = "I/O ERROR attempting to open TEMP.DAT";
   int i = 0;
-  for (; text[i]; ++i) Put(22 + i, 7, static_cast<std::uint8_t>(text[i]), 0x1F);
+  for (; text[i]; ++i) Put(22 + i, 7, static_cast<std::uint8_t>(i == 0 ? mark : text[i]), 0x1F);
   SetCursor(22 + i, 7);
 }
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "window") == 0) {
     Background();
     Show();
-    void (*steps[])() = {OpenWindow, WriteLine, CloseWindow};
+    void (*steps[])() = {OpenWindow, [] { WriteLine(); }, CloseWindow};
     for (auto step : steps) {
       pc::GetKeyboard().ReadCode();
       step();
@@ -118,6 +118,22 @@ int main(int argc, char** argv) {
     }
     pc::GetKeyboard().ReadCode();
     pc::Halt(0);
+  }
+  if (std::strcmp(mode, "bench") == 0) {  // one step per key, 'D' when it is shown
+    Background();
+    pc::GetDisplay().Present();
+    Send("D", 1);
+    for (int n = 1;; ++n) {
+      switch (pc::GetKeyboard().ReadCode()) {
+        case 'p': Paint(n); break;  // every cell changes
+        case 'o': OpenWindow(); break;
+        case 'c': CloseWindow(); break;
+        case 'l': WriteLine(static_cast<char>('A' + n % 26)); break;
+        case 'q': pc::Halt(0);
+      }
+      pc::GetDisplay().Present();
+      Send("D", 1);
+    }
   }
   if (std::strcmp(mode, "keys") == 0) {
     Show();

@@ -141,6 +141,19 @@ int PtyRun::AwaitKey(int timeout_ms) {
   }
 }
 
+bool PtyRun::AwaitTag(char tag, int timeout_ms) {
+  const std::uint64_t end = NowMs() + static_cast<std::uint64_t>(timeout_ms);
+  for (;;) {
+    if (!reports_.empty() && reports_[0] == tag) {
+      reports_.erase(0, 1);
+      Pump(0);
+      return true;
+    }
+    if (NowMs() >= end) return false;
+    Pump(1);
+  }
+}
+
 bool PtyRun::AwaitScreenState(const std::function<bool()>& done, int timeout_ms) {
   const std::uint64_t end = NowMs() + static_cast<std::uint64_t>(timeout_ms);
   for (;;) {

@@ -30,6 +30,8 @@ class PtyRun {
   bool AwaitScreen(Memory* memory, int timeout_ms = 5000);
   // Reads until the fixture reports a key code, or a Ctrl-Break ('B' gives -2).
   int AwaitKey(int timeout_ms = 5000);
+  // Reads until the fixture reports the one-byte message `tag`.
+  bool AwaitTag(char tag, int timeout_ms = 5000);
   // Reads until `done` holds; false on timeout.
   bool AwaitScreenState(const std::function<bool()>& done, int timeout_ms = 5000);
   // Waits for the fixture to end; its wait status, or -1 on timeout.
