@@ -27,7 +27,42 @@ int Ansi(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2
 
 }  // namespace
 
-PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::string& term) {
+namespace {
+
+// The session leader of a job-control run: puts the fixture in a foreground
+// process group of its own, reports its pid ('P' + pid) and every stop ('Z'),
+// and ends as the fixture ended.
+[[noreturn]] void LeadJob(const char* fixture, const char* mode) {
+  const pid_t job = fork();
+  if (job == 0) {  // takes the terminal before it starts, as a shell's job does
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execl(fixture, fixture, mode, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  char msg[1 + sizeof job] = {'P'};
+  std::memcpy(msg + 1, &job, sizeof job);
+  [[maybe_unused]] ssize_t w = write(3, msg, sizeof msg);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+    if (WIFSTOPPED(status)) {
+      w = write(3, "Z", 1);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+    _exit(125);
+  }
+}
+
+}  // namespace
+
+PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control) {
   char conf[] = "/tmp/ptyrun-alsa.XXXXXX";
   int cfd = mkstemp(conf);
   const char null_sink[] = "pcm.!default { type null }\n";
@@ -55,6 +90,7 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     setenv("ALSA_CONFIG_PATH", alsa_conf_.c_str(), 1);
+    if (job_control) LeadJob(fixture.c_str(), mode.c_str());
     execl(fixture.c_str(), fixture.c_str(), mode.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -69,10 +105,17 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  if (!job_control) return;
+  const std::uint64_t end = NowMs() + 5000;
+  while (reports_.size() < 1 + sizeof job_ && NowMs() < end) Pump(10);
+  if (reports_.size() < 1 + sizeof job_ || reports_[0] != 'P') std::abort();
+  std::memcpy(&job_, reports_.data() + 1, sizeof job_);
+  reports_.erase(0, 1 + sizeof job_);
 }
 
 PtyRun::~PtyRun() {
   if (!exited_) {
+    if (job_ > 0) kill(job_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -190,7 +233,9 @@ void PtyRun::Resize(int rows, int cols) {
   ioctl(master_, TIOCSWINSZ, &ws);  // the kernel tells the fixture by SIGWINCH
 }
 
-void PtyRun::Kill(int sig) { kill(pid_, sig); }
+void PtyRun::Kill(int sig) { kill(job_ > 0 ? job_ : pid_, sig); }
+
+void PtyRun::Continue() { kill(job_, SIGCONT); }
 
 termios PtyRun::ModesNow() const {
   termios t = {};

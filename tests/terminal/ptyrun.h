@@ -22,7 +22,10 @@ class PtyRun {
  public:
   // Starts `fixture mode` on an 80 x 25 terminal of type `term`, in the
   // C.UTF-8 locale, with ALSA's default device a null sink.
-  PtyRun(const std::string& fixture, const std::string& mode, const std::string& term);
+  // With `job_control` the fixture runs in a process group of its own under
+  // a session leader that reports 'Z' when it stops, as under a shell; its
+  // exit status is passed on.
+  PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control = false);
   ~PtyRun();
 
   // Reads the terminal's output until the fixture reports a presented
@@ -40,6 +43,8 @@ class PtyRun {
   void Type(const std::string& bytes);
   void Resize(int rows, int cols);
   void Kill(int sig);
+  // Continues a fixture stopped under job control.
+  void Continue();
 
   VTermScreen* Screen() { return screen_; }
   VTermState* State() { return vterm_obtain_state(vt_); }
@@ -57,7 +62,7 @@ class PtyRun {
   static int OnProp(VTermProp prop, VTermValue* val, void* user);
 
   int master_ = -1, slave_ = -1, report_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1, job_ = -1;
   int status_ = 0;
   bool exited_ = false;
   std::string reports_;

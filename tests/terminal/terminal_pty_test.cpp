@@ -25,6 +25,7 @@ void ExpectModesRestored(const PtyRun& run) {
 struct TermCase {
   const char* term;
   bool bright;  // 16 colours and enough pairs
+  friend void PrintTo(const TermCase& c, std::ostream* os) { *os << c.term; }
 };
 
 class Paint : public ::testing::TestWithParam<TermCase> {};
@@ -126,6 +127,26 @@ TEST(Terminate, SighupAndSigintEndByTheirSignal) {
     EXPECT_EQ(WTERMSIG(status), sig);
     ExpectModesRestored(run);
   }
+}
+
+// Ctrl-Z under a shell's job control: the job stops with the terminal given
+// back, and continued it draws its screen again.
+TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndResumeRedraws) {
+  PtyRun run(TERMINAL_FIXTURE, "paint", "xterm-256color", true);
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  run.Type("\x1a");
+  ASSERT_TRUE(run.AwaitTag('Z'));
+  ExpectModesRestored(run);
+  EXPECT_FALSE(run.AltScreen());
+  run.Continue();
+  std::string why;
+  EXPECT_TRUE(run.AwaitScreenState([&] { return run.AltScreen() && ptyrun::Matches(run, memory, true, &why); }))
+      << why;
+  run.Type("x");
+  const int status = run.AwaitExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectModesRestored(run);
 }
 
 TEST(Resize, SmallTerminalShowsNoticeAndLargerOneRedraws) {
