@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
       if (code == 'q') pc::Halt(0);
     }
   }
+  if (std::strcmp(mode, "write") == 0) {  // text output only, until Ctrl-C ends it
+    Show();
+    for (;;) console::Write("Reading data. ");
+  }
   if (std::strcmp(mode, "wait") == 0) {
     Show();
     pc::GetKeyboard().ReadCode();

@@ -62,7 +62,8 @@ namespace {
 
 }  // namespace
 
-PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control) {
+PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control,
+               const std::string& lc_all) {
   char conf[] = "/tmp/ptyrun-alsa.XXXXXX";
   int cfd = mkstemp(conf);
   const char null_sink[] = "pcm.!default { type null }\n";
@@ -89,6 +90,7 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
+    if (!lc_all.empty()) setenv("LC_ALL", lc_all.c_str(), 1);
     setenv("ALSA_CONFIG_PATH", alsa_conf_.c_str(), 1);
     if (job_control) LeadJob(fixture.c_str(), mode.c_str());
     execl(fixture.c_str(), fixture.c_str(), mode.c_str(), static_cast<char*>(nullptr));

@@ -25,7 +25,9 @@ class PtyRun {
   // With `job_control` the fixture runs in a process group of its own under
   // a session leader that reports 'Z' when it stops, as under a shell; its
   // exit status is passed on.
-  PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control = false);
+  // `lc_all`, when given, overrides the locale.
+  PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control = false,
+         const std::string& lc_all = "");
   ~PtyRun();
 
   // Reads the terminal's output until the fixture reports a presented

@@ -23,9 +23,11 @@ void ExpectModesRestored(const PtyRun& run) {
 }
 
 struct TermCase {
+  const char* name;
   const char* term;
   bool bright;  // 16 colours and enough pairs
-  friend void PrintTo(const TermCase& c, std::ostream* os) { *os << c.term; }
+  const char* lc_all;
+  friend void PrintTo(const TermCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Paint : public ::testing::TestWithParam<TermCase> {};
@@ -33,7 +35,7 @@ class Paint : public ::testing::TestWithParam<TermCase> {};
 // Every code and attribute on screen as in video memory; a normal end gives
 // the terminal back and leaves the exit text on the ordinary screen.
 TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
-  PtyRun run(TERMINAL_FIXTURE, "paint", GetParam().term);
+  PtyRun run(TERMINAL_FIXTURE, "paint", GetParam().term, false, GetParam().lc_all);
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   EXPECT_TRUE(run.AltScreen());
@@ -51,14 +53,27 @@ TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
-                         ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"xterm", false},
-                                           TermCase{"screen-256color", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.term;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+                         ::testing::Values(TermCase{"Xterm256", "xterm-256color", true, ""},
+                                           TermCase{"Xterm8", "xterm", false, ""},
+                                           TermCase{"Screen256", "screen-256color", true, ""},
+                                           TermCase{"PlainCLocale", "xterm-256color", true, "C"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C while the program only writes text ends it as Ctrl-Break does.
+TEST(Break, CtrlCDuringTextOutputEndsWith255) {
+  PtyRun run(TERMINAL_FIXTURE, "write", "xterm-256color");
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  run.Type("\x03");
+  const int status = run.AwaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ExpectModesRestored(run);
+  EXPECT_FALSE(run.AltScreen());
+  bool found = false;
+  for (int r = 0; r < 25; ++r) found = found || run.Text(r) == "^C";
+  EXPECT_TRUE(found);
+}
 
 TEST(Window, OpenWriteAndCloseShowEachStage) {
   PtyRun run(TERMINAL_FIXTURE, "window", "xterm-256color");
