@@ -12,7 +12,7 @@
 namespace {
 
 void Run(benchmark::State& state, const char* keys, const char* setup) {
-  ptyrun::PtyRun run(TERMINAL_FIXTURE, "bench", "xterm-256color");
+  ptyrun::PtyRun run(TERMINAL_FIXTURE, "bench");
   if (!run.AwaitTag('D')) std::abort();
   // The terminal set up and the label program's fixed screen drawn.
   state.counters["start_bytes"] = static_cast<double>(run.BytesOut());

@@ -62,8 +62,7 @@ namespace {
 
 }  // namespace
 
-PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control,
-               const std::string& lc_all) {
+PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const Options& options) {
   char conf[] = "/tmp/ptyrun-alsa.XXXXXX";
   int cfd = mkstemp(conf);
   const char null_sink[] = "pcm.!default { type null }\n";
@@ -72,8 +71,8 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
   alsa_conf_ = conf;
 
   winsize ws = {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
   tcgetattr(slave_, &before_);
   int pipefd[2];
@@ -86,13 +85,13 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
     dup2(slave_, 1);
     dup2(slave_, 2);
     dup2(pipefd[1], 3);
-    setenv("TERM", term.c_str(), 1);
+    setenv("TERM", options.term.c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
-    if (!lc_all.empty()) setenv("LC_ALL", lc_all.c_str(), 1);
+    if (!options.lc_all.empty()) setenv("LC_ALL", options.lc_all.c_str(), 1);
     setenv("ALSA_CONFIG_PATH", alsa_conf_.c_str(), 1);
-    if (job_control) LeadJob(fixture.c_str(), mode.c_str());
+    if (options.job_control) LeadJob(fixture.c_str(), mode.c_str());
     execl(fixture.c_str(), fixture.c_str(), mode.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -100,14 +99,14 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
   report_ = pipefd[0];
   fcntl(master_, F_SETFL, O_NONBLOCK);
   fcntl(report_, F_SETFL, O_NONBLOCK);
-  vt_ = vterm_new(25, 80);
+  vt_ = vterm_new(options.rows, options.cols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   callbacks_.settermprop = OnProp;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
-  if (!job_control) return;
+  if (!options.job_control) return;
   const std::uint64_t end = NowMs() + 5000;
   while (reports_.size() < 1 + sizeof job_ && NowMs() < end) Pump(10);
   if (reports_.size() < 1 + sizeof job_ || reports_[0] != 'P') std::abort();

@@ -18,16 +18,21 @@ struct Memory {
   int cursor_col = 0, cursor_row = 0;
 };
 
+struct Options {
+  std::string term = "xterm-256color";
+  int rows = 25, cols = 80;
+  // The fixture runs in a process group of its own under a session leader
+  // that reports 'Z' when it stops, as under a shell; its exit status is
+  // passed on.
+  bool job_control = false;
+  std::string lc_all;  // when given, overrides the locale
+};
+
 class PtyRun {
  public:
-  // Starts `fixture mode` on an 80 x 25 terminal of type `term`, in the
-  // C.UTF-8 locale, with ALSA's default device a null sink.
-  // With `job_control` the fixture runs in a process group of its own under
-  // a session leader that reports 'Z' when it stops, as under a shell; its
-  // exit status is passed on.
-  // `lc_all`, when given, overrides the locale.
-  PtyRun(const std::string& fixture, const std::string& mode, const std::string& term, bool job_control = false,
-         const std::string& lc_all = "");
+  // Starts `fixture mode` on a terminal as `options` say, in the C.UTF-8
+  // locale, with ALSA's default device a null sink.
+  PtyRun(const std::string& fixture, const std::string& mode, const Options& options = {});
   ~PtyRun();
 
   // Reads the terminal's output until the fixture reports a presented

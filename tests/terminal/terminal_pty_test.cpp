@@ -35,7 +35,10 @@ class Paint : public ::testing::TestWithParam<TermCase> {};
 // Every code and attribute on screen as in video memory; a normal end gives
 // the terminal back and leaves the exit text on the ordinary screen.
 TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
-  PtyRun run(TERMINAL_FIXTURE, "paint", GetParam().term, false, GetParam().lc_all);
+  ptyrun::Options options;
+  options.term = GetParam().term;
+  options.lc_all = GetParam().lc_all;
+  PtyRun run(TERMINAL_FIXTURE, "paint", options);
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   EXPECT_TRUE(run.AltScreen());
@@ -61,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
 
 // Ctrl-C while the program only writes text ends it as Ctrl-Break does.
 TEST(Break, CtrlCDuringTextOutputEndsWith255) {
-  PtyRun run(TERMINAL_FIXTURE, "write", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "write");
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   run.Type("\x03");
@@ -76,7 +79,7 @@ TEST(Break, CtrlCDuringTextOutputEndsWith255) {
 }
 
 TEST(Window, OpenWriteAndCloseShowEachStage) {
-  PtyRun run(TERMINAL_FIXTURE, "window", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "window");
   for (int stage = 0; stage < 4; ++stage) {
     if (stage > 0) run.Type(" ");
     Memory memory;
@@ -89,7 +92,7 @@ TEST(Window, OpenWriteAndCloseShowEachStage) {
 }
 
 TEST(Keys, TerminalInputArrivesAsPcCodes) {
-  PtyRun run(TERMINAL_FIXTURE, "keys", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "keys");
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   struct {
@@ -117,7 +120,7 @@ class Terminate : public ::testing::TestWithParam<const char*> {};
 // A signal from outside, whatever the program is waiting in, gives the
 // terminal back and ends the program by that signal.
 TEST_P(Terminate, SigtermRestoresTheTerminal) {
-  PtyRun run(TERMINAL_FIXTURE, GetParam(), "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, GetParam());
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   EXPECT_TRUE(run.AltScreen());
@@ -133,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, Terminate, ::testing::Values("wait", "delay", "t
 
 TEST(Terminate, SighupAndSigintEndByTheirSignal) {
   for (int sig : {SIGHUP, SIGINT}) {
-    PtyRun run(TERMINAL_FIXTURE, "wait", "xterm-256color");
+    PtyRun run(TERMINAL_FIXTURE, "wait");
     Memory memory;
     ASSERT_TRUE(run.AwaitScreen(&memory));
     run.Kill(sig);
@@ -147,7 +150,9 @@ TEST(Terminate, SighupAndSigintEndByTheirSignal) {
 // Ctrl-Z under a shell's job control: the job stops with the terminal given
 // back, and continued it draws its screen again.
 TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndResumeRedraws) {
-  PtyRun run(TERMINAL_FIXTURE, "paint", "xterm-256color", true);
+  ptyrun::Options options;
+  options.job_control = true;
+  PtyRun run(TERMINAL_FIXTURE, "paint", options);
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   run.Type("\x1a");
@@ -164,8 +169,20 @@ TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndResumeRedraws) {
   ExpectModesRestored(run);
 }
 
+TEST(Resize, StartOnASmallTerminalShowsTheNoticeUntilItGrows) {
+  ptyrun::Options options;
+  options.rows = 24;
+  PtyRun run(TERMINAL_FIXTURE, "paint", options);
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  EXPECT_NE(run.Text(0).find("80 x 25"), std::string::npos);
+  run.Resize(25, 80);
+  std::string why;
+  EXPECT_TRUE(run.AwaitScreenState([&] { return ptyrun::Matches(run, memory, true, &why); })) << why;
+}
+
 TEST(Resize, SmallTerminalShowsNoticeAndLargerOneRedraws) {
-  PtyRun run(TERMINAL_FIXTURE, "paint", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "paint");
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   run.Resize(20, 70);
