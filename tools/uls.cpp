@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/names.h"
+#include "tools/recordfile.h"
 
 namespace uls {
 namespace {
@@ -461,13 +462,13 @@ Station MakeStation(const Dump& d, std::size_t i) {
   st.city = Text(slot.city, kCityWidth);
   st.state = Text(slot.state, kStateWidth);
   st.zip = Text(slot.zip, kZipWidth);
-  st.cls = Text(&d.cls[i], 1);
+  st.line_char = Text(&d.cls[i], 1);
   if (lic.month != 0) {
     char pair[8], code[8];
     std::snprintf(pair, sizeof pair, "%02u", static_cast<unsigned>(lic.month));
     std::snprintf(code, sizeof code, "%04u", static_cast<unsigned>(lic.year));
-    st.pair = pair;
-    st.code = code;
+    st.line_pair = pair;
+    st.line_code = code;
   }
   return st;
 }
@@ -483,7 +484,8 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings,
       continue;
     }
     std::string_view call = CallOf(d.slots[i]);
-    if (!Keyable(call)) {
+    CallKey6 key;
+    if (!KeyOfCall(std::string(call), key)) {
       ++s.unkeyable;
       if (warnings) {
         std::fprintf(warnings, "uls: call \"%.*s\" (identifier %u) cannot be keyed: skipped\n",
@@ -522,16 +524,6 @@ std::uint64_t TotalSize(const char* folder) {
 }
 
 }  // namespace
-
-bool Keyable(std::string_view call) {
-  std::size_t p = 0;
-  while (p < call.size() && call[p] >= 'A' && call[p] <= 'Z') ++p;
-  if (p > 2 || p == call.size() || call[p] < '0' || call[p] > '9') return false;
-  std::string_view suffix = call.substr(p + 1);
-  return suffix.size() <= 3 && std::all_of(suffix.begin(), suffix.end(), [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-         });
-}
 
 std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad) {
   std::size_t n = 0;
@@ -594,6 +586,27 @@ void PrintSummary(std::FILE* out, const Summary& s, std::uint64_t written) {
   line(s.no_name, "active licences without an EN.dat row");
   line(s.unkeyable, "stations whose call cannot be keyed");
   line(s.duplicates, "stations whose call another active licence holds too");
+}
+
+int WriteDiscFromDump(const std::string& disc, const std::string& folder) {
+  std::vector<Record> records;
+  Summary summary;
+  std::string error;
+  bool ok = Import(
+      folder.c_str(), [&](const Station& s) { records.push_back(MakeRecord(s)); }, summary,
+      isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error);
+  if (!ok) {
+    std::fprintf(stderr, "mkcalldb: %s; nothing written\n", error.c_str());
+    return 1;
+  }
+  SortRecords(records);
+  std::string failure = WriteDisc(disc, records);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "mkcalldb: %s\n", failure.c_str());
+    return 1;
+  }
+  PrintSummary(stdout, summary, records.size());
+  return 0;
 }
 
 }  // namespace uls

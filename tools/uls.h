@@ -1,6 +1,8 @@
 // Reads the public amateur licence dump (EN.dat, HD.dat, AM.dat, pipe-
-// delimited) and hands on one station per active licence, with the fields of
-// a callbook record already cleaned and cut to the record's widths.
+// delimited) and hands on one station per active licence, its fields
+// already cleaned and cut to the record's widths. The station's class is the
+// operator class; its pair and code are the licence's expiry month ("01" to
+// "12") and year ("2031"), both empty when HD has no valid mm/dd/yyyy date.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace uls {
+#include "tools/station.h"
 
-// One station: the same fields as a row of the CSV input.
-struct Station {
-  std::string call;    // upper case, keyable (see Keyable)
-  std::string first;   // at most 11
-  std::string middle;  // at most 1
-  std::string last;    // at most 20
-  std::string suffix;  // at most 4
-  std::string street;  // at most 35
-  std::string city;    // at most 20
-  std::string state;   // at most 2
-  std::string zip;     // at most 5
-  std::string cls;     // operator class, 1 character or empty (clubs)
-  std::string pair;    // licence expiry month, "01" to "12", or empty
-  std::string code;    // licence expiry year, 4 digits, or empty
-};
+namespace uls {
 
 // The dump's three files, in the order they are read.
 enum File { kHd, kAm, kEn, kFileCount };
@@ -41,10 +29,6 @@ struct Summary {
   std::uint64_t no_name = 0;                    // active licences without an EN row
   std::uint64_t stations = 0;                   // stations handed on
 };
-
-// True when `call` (upper case) fits the record key: at most two letters,
-// a digit, at most three letters or digits after it.
-bool Keyable(std::string_view call);
 
 // Writes `text` as printable ASCII into `out` (at most `width` bytes; blank
 // padded when `pad`): letters outside ASCII as their base letter, in UTF-8
@@ -62,5 +46,10 @@ bool Import(const char* folder, const std::function<void(const Station&)>& sink,
 
 // Writes the closing summary: rows read, stations written, rows skipped and why.
 void PrintSummary(std::FILE* out, const Summary& summary, std::uint64_t written);
+
+// mkcalldb DISC --uls FOLDER: imports the dump, writes the disc's database
+// and the summary. Progress goes to stderr when it is a terminal. Returns the
+// exit status.
+int WriteDiscFromDump(const std::string& disc, const std::string& folder);
 
 }  // namespace uls

@@ -85,16 +85,6 @@ TEST(UlsClean, PadsToWidth) {
   EXPECT_EQ(std::string(out, 6), "AB    ");
 }
 
-TEST(UlsKeyable, AcceptsEveryUsShapeAndRefusesTheRest) {
-  for (const char* call : {"K1A", "W1AB", "N2ABC", "KA3A", "AA4BB", "KB5ABC", "KH6XYZ", "AL7A",
-                           "WP4AB", "K0", "7QZ"}) {
-    EXPECT_TRUE(uls::Keyable(call)) << call;
-  }
-  for (const char* call : {"", "KAB1CD", "K1ABCD", "KAB", "K", "K 1A", "K1A/P", "k1a", "K1-A"}) {
-    EXPECT_FALSE(uls::Keyable(call)) << call;
-  }
-}
-
 class UlsImport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,7 +111,10 @@ class UlsImport : public ::testing::Test {
     std::size_t len = 0;
     std::FILE* warn = open_memstream(&buf, &len);
     bool ok = uls::Import(
-        dir_.c_str(), [&](const uls::Station& s) { stations_[s.call] = s; }, summary_,
+        dir_.c_str(), [&](const Station& s) {
+          EXPECT_EQ(StationProblem(s), "") << s.call;
+          stations_[s.call] = s;
+        }, summary_,
         progress_fd, warn, error_);
     std::fclose(warn);
     warnings_.assign(buf, len);
@@ -130,7 +123,7 @@ class UlsImport : public ::testing::Test {
   }
 
   std::string dir_;
-  std::map<std::string, uls::Station> stations_;
+  std::map<std::string, Station> stations_;
   uls::Summary summary_;
   std::string warnings_, error_;
 };
@@ -143,10 +136,10 @@ TEST_F(UlsImport, KeepsOnlyActiveLicencesJoinedOnTheIdentifier) {
         Am("1", "K1A", "E") + Am("2", "K1B", "G"));
   ASSERT_TRUE(Run()) << error_;
   ASSERT_EQ(stations_.size(), 1u);
-  const uls::Station& s = stations_.at("K1A");
+  const Station& s = stations_.at("K1A");
   EXPECT_EQ(s.first, "ANN");
   EXPECT_EQ(s.last, "ACTIVE");
-  EXPECT_EQ(s.cls, "E");
+  EXPECT_EQ(s.line_char, "E");
   EXPECT_EQ(summary_.not_active, 5u);  // 2, 3, 4, 5 (its last HD row cancels it), 99
   EXPECT_EQ(summary_.no_name, 1u);     // 6
   EXPECT_EQ(summary_.stations, 1u);
@@ -160,7 +153,7 @@ TEST_F(UlsImport, LastEnRowOfAnIdentifierStands) {
   EXPECT_EQ(stations_.at("N2ABC").street, "2 NEW ST");
   EXPECT_EQ(stations_.at("N2ABC").city, "NEWTOWN");
   EXPECT_EQ(summary_.superseded, 1u);
-  EXPECT_EQ(stations_.at("W2XY").cls, "");  // no AM row
+  EXPECT_EQ(stations_.at("W2XY").line_char, "");  // no AM row
 }
 
 TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
@@ -170,7 +163,7 @@ TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
             {18, "OK"}, {19, "731021234"}, {20, "99"}}),
         Hd("10", "KB5ABC", "A", "03/15/2032"), Am("10", "KB5ABC", "G"));
   ASSERT_TRUE(Run());
-  const uls::Station& s = stations_.at("KB5ABC");  // upper-cased
+  const Station& s = stations_.at("KB5ABC");  // upper-cased
   EXPECT_EQ(s.first, "JOHN");
   EXPECT_EQ(s.middle, "Q");
   EXPECT_EQ(s.last, "SMITH");
@@ -179,9 +172,9 @@ TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
   EXPECT_EQ(s.city, "OKLAHOMA CITY");
   EXPECT_EQ(s.state, "OK");
   EXPECT_EQ(s.zip, "73102");
-  EXPECT_EQ(s.cls, "G");
-  EXPECT_EQ(s.pair, "03");
-  EXPECT_EQ(s.code, "2032");
+  EXPECT_EQ(s.line_char, "G");
+  EXPECT_EQ(s.line_pair, "03");
+  EXPECT_EQ(s.line_code, "2032");
 }
 
 TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
@@ -194,17 +187,17 @@ TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
             Hd("22", "W1AB", "A", "13/01/2030"),
         Am("20", "W6CLB", ""));
   ASSERT_TRUE(Run());
-  const uls::Station& club = stations_.at("W6CLB");
+  const Station& club = stations_.at("W6CLB");
   EXPECT_EQ(club.last, "SILICON VALLEY AMATE");
   EXPECT_EQ(club.first + club.middle + club.suffix, "");
   EXPECT_EQ(club.street, "PO BOX 4711");
-  EXPECT_EQ(club.cls, "");
-  EXPECT_EQ(club.pair + "/" + club.code, "12/2030");
+  EXPECT_EQ(club.line_char, "");
+  EXPECT_EQ(club.line_pair + "/" + club.line_code, "12/2030");
   // No last name: the entity name stands in.
   EXPECT_EQ(stations_.at("AA4BB").last, "RACES GROUP OF ADAMS");
   EXPECT_EQ(stations_.at("AA4BB").street, "");
-  EXPECT_EQ(stations_.at("AA4BB").pair + stations_.at("AA4BB").code, "");
-  EXPECT_EQ(stations_.at("W1AB").pair + stations_.at("W1AB").code, "");
+  EXPECT_EQ(stations_.at("AA4BB").line_pair + stations_.at("AA4BB").line_code, "");
+  EXPECT_EQ(stations_.at("W1AB").line_pair + stations_.at("W1AB").line_code, "");
 }
 
 TEST_F(UlsImport, SkipsAndCountsRowsOfTheWrongShape) {
@@ -222,7 +215,7 @@ TEST_F(UlsImport, SkipsAndCountsRowsOfTheWrongShape) {
   EXPECT_EQ(summary_.bad_id[uls::kAm], 1u);
   EXPECT_EQ(summary_.no_name, 3u);  // 31, 32, 33 are active without a usable EN row
   ASSERT_EQ(stations_.size(), 1u);
-  EXPECT_EQ(stations_.at("K1GD").cls, "");  // its AM row was skipped
+  EXPECT_EQ(stations_.at("K1GD").line_char, "");  // its AM row was skipped
 }
 
 TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
@@ -279,7 +272,7 @@ TEST_F(UlsImport, MatchesFileNamesWhateverTheirCase) {
   Write("Hd.dat", Hd("60", "W1AW", "A"));
   Write("am.dat", Am("60", "W1AW", "E"));
   ASSERT_TRUE(Run()) << error_;
-  EXPECT_EQ(stations_.at("W1AW").cls, "E");
+  EXPECT_EQ(stations_.at("W1AW").line_char, "E");
 }
 
 TEST_F(UlsImport, MissingFileIsAnError) {
