@@ -488,7 +488,7 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings,
     if (!KeyOfCall(std::string(call), key)) {
       ++s.unkeyable;
       if (warnings) {
-        std::fprintf(warnings, "uls: call \"%.*s\" (identifier %u) cannot be keyed: skipped\n",
+        std::fprintf(warnings, "mkcalldb: call \"%.*s\" (identifier %u) cannot be keyed: skipped\n",
                      static_cast<int>(call.size()), call.data(), d.active[i].id);
       }
       continue;

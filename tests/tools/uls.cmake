@@ -11,3 +11,10 @@ target_compile_definitions(uls_e2e_test PRIVATE
   ULS_DATA="${CMAKE_CURRENT_LIST_DIR}/uls_data")
 add_dependencies(uls_e2e_test mkcalldb qlook)
 gtest_discover_tests(uls_e2e_test DISCOVERY_TIMEOUT 60)
+
+add_executable(uls_large_test ${CMAKE_CURRENT_LIST_DIR}/uls_large_test.cpp)
+target_link_libraries(uls_large_test PRIVATE qlooktestsupport calldbtools GTest::gtest_main)
+target_compile_definitions(uls_large_test PRIVATE
+  MKCALLDB_PATH="$<TARGET_FILE:mkcalldb>" QLOOK_PATH="$<TARGET_FILE:qlook>")
+add_dependencies(uls_large_test mkcalldb qlook)
+gtest_discover_tests(uls_large_test DISCOVERY_TIMEOUT 60)

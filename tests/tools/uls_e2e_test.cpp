@@ -55,7 +55,7 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
             "skipped 2 active licences without an EN.dat row\n"
             "skipped 1 stations whose call cannot be keyed\n");
   // Not a terminal: no progress, only the one warning.
-  EXPECT_EQ(made_->err, "uls: call \"KAB1CD\" (identifier 3000030) cannot be keyed: skipped\n");
+  EXPECT_EQ(made_->err, "mkcalldb: call \"KAB1CD\" (identifier 3000030) cannot be keyed: skipped\n");
   EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 14u * 129);
 }
 
