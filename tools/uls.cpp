@@ -272,6 +272,7 @@ struct Licence {
 // record's widths, blank padded.
 struct Slot {
   char call[kCallRoom];
+  bool call_cut;  // the call was longer than kCallRoom
   char first[kFirstWidth];
   char middle[kMiddleWidth];
   char last[kLastWidth];
@@ -391,13 +392,24 @@ bool ReadAm(const char* folder, Dump& d, Summary& s, Progress& p, std::uint64_t&
   });
 }
 
+// The call less quotes and the blanks around it, in upper case. Its other
+// bytes stay as they are: a call is keyed as written, never made to fit.
+void FillCall(Slot& slot, std::string_view text) {
+  std::string call;
+  for (char c : text) {
+    if (c != '"') call += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::string_view kept = Trimmed(call);
+  slot.call_cut = kept.size() > kCallRoom;
+  kept = kept.substr(0, kCallRoom);
+  std::memset(slot.call, ' ', kCallRoom);
+  std::memcpy(slot.call, kept.data(), kept.size());
+}
+
 // Fills a slot from an EN row: a club's name (or any row without a last name)
 // from the entity name; a street, or else the PO box.
 void FillSlot(Slot& slot, std::string_view* f) {
-  Clean(f[4], slot.call, kCallRoom, true);
-  for (char& c : slot.call) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  FillCall(slot, f[4]);
   Clean(f[8], slot.first, kFirstWidth, true);
   Clean(f[9], slot.middle, kMiddleWidth, true);
   std::size_t last = Clean(f[10], slot.last, kLastWidth, true);
@@ -485,11 +497,14 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings,
     }
     std::string_view call = CallOf(d.slots[i]);
     CallKey6 key;
-    if (!KeyOfCall(std::string(call), key)) {
+    if (d.slots[i].call_cut || !KeyOfCall(std::string(call), key)) {
       ++s.unkeyable;
       if (warnings) {
-        std::fprintf(warnings, "mkcalldb: call \"%.*s\" (identifier %u) cannot be keyed: skipped\n",
-                     static_cast<int>(call.size()), call.data(), d.active[i].id);
+        char shown[2 * kCallRoom];
+        std::size_t n = Clean(call, shown, sizeof shown, false);
+        std::fprintf(warnings, "mkcalldb: call \"%.*s%s\" (identifier %u) cannot be keyed: skipped\n",
+                     static_cast<int>(n), shown, d.slots[i].call_cut ? "..." : "",
+                     d.active[i].id);
       }
       continue;
     }

@@ -235,15 +235,21 @@ TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
 
 TEST_F(UlsImport, ReportsUnkeyableCallsAndKeepsOneHolderOfACall) {
   Files(En("50", "KAB1CD") + En("51", "K1DUP", {{11, "OLDER"}}) +
-            En("52", "K1DUP", {{11, "NEWER"}}),
-        Hd("52", "K1DUP", "A") + Hd("51", "K1DUP", "A") + Hd("50", "KAB1CD", "A"), "");
+            En("52", "k1dup", {{11, "NEWER"}}) + En("53", "K1\xC9") + En("54", " \"W1Q\" ") +
+            En("55", "K1ABCDEFGHIJKLMNOPQ"),
+        Hd("52", "K1DUP", "A") + Hd("51", "K1DUP", "A") + Hd("50", "KAB1CD", "A") +
+            Hd("53", "K1E", "A") + Hd("54", "W1Q", "A") + Hd("55", "K1A", "A"),
+        "");
   ASSERT_TRUE(Run());
-  ASSERT_EQ(stations_.size(), 1u);
+  ASSERT_EQ(stations_.size(), 2u);
   EXPECT_EQ(stations_.at("K1DUP").last, "NEWER");
+  EXPECT_EQ(stations_.count("W1Q"), 1u);
   EXPECT_EQ(summary_.duplicates, 1u);
-  EXPECT_EQ(summary_.unkeyable, 1u);
-  EXPECT_NE(warnings_.find("\"KAB1CD\" (identifier 50) cannot be keyed"), std::string::npos)
-      << warnings_;
+  EXPECT_EQ(summary_.unkeyable, 3u);
+  EXPECT_EQ(warnings_,
+            "mkcalldb: call \"KAB1CD\" (identifier 50) cannot be keyed: skipped\n"
+            "mkcalldb: call \"K1E\" (identifier 53) cannot be keyed: skipped\n"
+            "mkcalldb: call \"K1ABCDEFGHIJKLMN...\" (identifier 55) cannot be keyed: skipped\n");
 }
 
 TEST_F(UlsImport, RowsAcrossBufferBoundsAndAnOverlongLine) {
