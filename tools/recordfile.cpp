@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/names.h"
 
@@ -28,11 +29,12 @@ std::string Failure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
-// Makes `path` a directory unless it is one already.
+// Makes `path` a directory, with its parents, unless it is one already.
 bool MakeDirectory(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) == 0) return true;
-  struct stat st;
-  return errno == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  errno = error.value();
+  return std::filesystem::is_directory(path, error);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
