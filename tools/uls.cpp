@@ -304,36 +304,59 @@ long Find(const Dump& d, std::uint32_t id) {
   return it - d.active.begin();
 }
 
+// The three files of a dump, all opened before any is read, and how far
+// reading has come.
+struct Reading {
+  Reading(Summary& s, std::string& e) : summary(s), error(e) {}
+  ~Reading() {
+    for (int f : fd) {
+      if (f >= 0) close(f);
+    }
+  }
+  bool Open(const char* folder) {
+    for (int file = 0; file < kFileCount; ++file) {
+      char wanted[names::kPathMax], resolved[names::kPathMax];
+      std::snprintf(wanted, sizeof wanted, "%s/%s", folder, kFileNames[file]);
+      if (!names::Resolve(wanted, resolved, sizeof resolved)) {
+        error = std::string("path too long: ") + wanted;
+        return false;
+      }
+      path[file] = resolved;
+      fd[file] = open(resolved, O_RDONLY | O_CLOEXEC);
+      struct stat st;
+      if (fd[file] < 0 || fstat(fd[file], &st) != 0) {
+        error = "cannot open " + path[file] + ": " + std::strerror(errno);
+        return false;
+      }
+      total += static_cast<std::uint64_t>(st.st_size);
+    }
+    return true;
+  }
+
+  int fd[kFileCount] = {-1, -1, -1};
+  std::string path[kFileCount];
+  std::uint64_t total = 0, done = 0;
+  Summary& summary;
+  std::string& error;
+};
+
 // Runs `row` on every line of one file; counts rows and wrong field counts.
-bool EachRow(const char* folder, File file, Summary& s, Progress& progress,
-             std::uint64_t& done, std::string& error,
-             const std::function<void(std::string_view*, std::size_t)>& row) {
-  char wanted[names::kPathMax], path[names::kPathMax];
-  std::snprintf(wanted, sizeof wanted, "%s/%s", folder, kFileNames[file]);
-  if (!names::Resolve(wanted, path, sizeof path)) {
-    error = std::string("path too long: ") + wanted;
-    return false;
-  }
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::string("cannot open ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  LineReader reader(fd);
+bool EachRow(Reading& in, Progress& progress, File file,
+             const std::function<void(std::string_view*)>& row) {
+  LineReader reader(in.fd[file]);
+  Summary& s = in.summary;
   std::string_view fields[kMaxFields];
   std::string_view line;
-  std::uint64_t base = done;
-  bool ok = true;
+  std::uint64_t base = in.done;
   while (true) {
     LineReader::Result r = reader.Next(line);
-    if (r == LineReader::kEnd) break;
+    if (r == LineReader::kEnd) return true;
     if (r == LineReader::kError) {
-      error = std::string("cannot read ") + path + ": " + std::strerror(errno);
-      ok = false;
-      break;
+      in.error = "cannot read " + in.path[file] + ": " + std::strerror(errno);
+      return false;
     }
-    done = base + reader.consumed();
-    progress.Show(kFileNames[file], done);
+    in.done = base + reader.consumed();
+    progress.Show(kFileNames[file], in.done);
     if (r == LineReader::kLine && line.empty()) continue;
     ++s.rows[file];
     std::size_t n = r == LineReader::kOverlong ? 0 : Split(line, fields);
@@ -342,21 +365,19 @@ bool EachRow(const char* folder, File file, Summary& s, Progress& progress,
       ++s.bad_fields[file];
       continue;
     }
-    row(fields, std::min(n, kMaxFields));
+    row(fields);
   }
-  close(fd);
-  return ok;
 }
 
 // HD: the last row of each identifier stands; the licences whose status is A.
-bool ReadHd(const char* folder, Dump& d, Summary& s, Progress& p, std::uint64_t& done,
-            std::string& error) {
+bool ReadHd(Reading& in, Progress& p, Dump& d) {
+  Summary& s = in.summary;
   struct Row {
     Licence licence;
     bool active;
   };
   std::vector<Row> rows;
-  bool ok = EachRow(folder, kHd, s, p, done, error, [&](std::string_view* f, std::size_t) {
+  bool ok = EachRow(in, p, kHd, [&](std::string_view* f) {
     Row r{};
     if (!ParseId(f[1], r.licence.id)) {
       ++s.bad_id[kHd];
@@ -377,10 +398,10 @@ bool ReadHd(const char* folder, Dump& d, Summary& s, Progress& p, std::uint64_t&
   return true;
 }
 
-bool ReadAm(const char* folder, Dump& d, Summary& s, Progress& p, std::uint64_t& done,
-            std::string& error) {
+bool ReadAm(Reading& in, Progress& p, Dump& d) {
+  Summary& s = in.summary;
   d.cls.assign(d.active.size(), ' ');
-  return EachRow(folder, kAm, s, p, done, error, [&](std::string_view* f, std::size_t) {
+  return EachRow(in, p, kAm, [&](std::string_view* f) {
     std::uint32_t id;
     if (!ParseId(f[1], id)) {
       ++s.bad_id[kAm];
@@ -435,10 +456,10 @@ void FillSlot(Slot& slot, std::string_view* f) {
   slot.filled = true;
 }
 
-bool ReadEn(const char* folder, Dump& d, Summary& s, Progress& p, std::uint64_t& done,
-            std::string& error) {
+bool ReadEn(Reading& in, Progress& p, Dump& d) {
+  Summary& s = in.summary;
   d.slots.assign(d.active.size(), Slot{});
-  return EachRow(folder, kEn, s, p, done, error, [&](std::string_view* f, std::size_t) {
+  return EachRow(in, p, kEn, [&](std::string_view* f) {
     std::uint32_t id;
     if (!ParseId(f[1], id)) {
       ++s.bad_id[kEn];
@@ -525,19 +546,6 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings,
   }
 }
 
-std::uint64_t TotalSize(const char* folder) {
-  std::uint64_t total = 0;
-  for (const char* name : kFileNames) {
-    char wanted[names::kPathMax], path[names::kPathMax];
-    std::snprintf(wanted, sizeof wanted, "%s/%s", folder, name);
-    struct stat st;
-    if (names::Resolve(wanted, path, sizeof path) && stat(path, &st) == 0) {
-      total += static_cast<std::uint64_t>(st.st_size);
-    }
-  }
-  return total;
-}
-
 }  // namespace
 
 std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad) {
@@ -568,23 +576,24 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
 bool Import(const char* folder, const std::function<void(const Station&)>& sink,
             Summary& summary, int progress_fd, std::FILE* warnings, std::string& error) {
   Dump d;
-  std::uint64_t done = 0;
   {
-    Progress progress(progress_fd, TotalSize(folder));
-    if (!ReadHd(folder, d, summary, progress, done, error)) return false;
-    if (!ReadAm(folder, d, summary, progress, done, error)) return false;
-    if (!ReadEn(folder, d, summary, progress, done, error)) return false;
+    Reading in(summary, error);
+    if (!in.Open(folder)) return false;
+    Progress progress(progress_fd, in.total);
+    if (!ReadHd(in, progress, d) || !ReadAm(in, progress, d) || !ReadEn(in, progress, d)) {
+      return false;
+    }
   }
   Emit(d, summary, warnings, sink);
   return true;
 }
 
-void PrintSummary(std::FILE* out, const Summary& s, std::uint64_t written) {
+void PrintSummary(std::FILE* out, const Summary& s) {
   std::fprintf(out, "read %llu EN rows, %llu HD rows, %llu AM rows\n",
                static_cast<unsigned long long>(s.rows[kEn]),
                static_cast<unsigned long long>(s.rows[kHd]),
                static_cast<unsigned long long>(s.rows[kAm]));
-  std::fprintf(out, "wrote %llu stations\n", static_cast<unsigned long long>(written));
+  std::fprintf(out, "wrote %llu stations\n", static_cast<unsigned long long>(s.stations));
   auto line = [&](std::uint64_t n, const char* why) {
     if (n) std::fprintf(out, "skipped %llu %s\n", static_cast<unsigned long long>(n), why);
   };
@@ -620,7 +629,7 @@ int WriteDiscFromDump(const std::string& disc, const std::string& folder) {
     std::fprintf(stderr, "mkcalldb: %s\n", failure.c_str());
     return 1;
   }
-  PrintSummary(stdout, summary, records.size());
+  PrintSummary(stdout, summary);
   return 0;
 }
 

@@ -27,7 +27,7 @@ struct Summary {
   std::uint64_t unkeyable = 0;                  // stations whose call has no key
   std::uint64_t duplicates = 0;                 // second holders of an active call
   std::uint64_t no_name = 0;                    // active licences without an EN row
-  std::uint64_t stations = 0;                   // stations handed on
+  std::uint64_t stations = 0;                   // stations handed on, and written
 };
 
 // Writes `text` as printable ASCII into `out` (at most `width` bytes; blank
@@ -45,7 +45,7 @@ bool Import(const char* folder, const std::function<void(const Station&)>& sink,
             Summary& summary, int progress_fd, std::FILE* warnings, std::string& error);
 
 // Writes the closing summary: rows read, stations written, rows skipped and why.
-void PrintSummary(std::FILE* out, const Summary& summary, std::uint64_t written);
+void PrintSummary(std::FILE* out, const Summary& summary);
 
 // mkcalldb DISC --uls FOLDER: imports the dump, writes the disc's database
 // and the summary. Progress goes to stderr when it is a terminal. Returns the

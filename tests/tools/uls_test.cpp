@@ -311,10 +311,11 @@ TEST(UlsSummary, TellsRowsStationsAndEveryReasonForASkip) {
   s.bad_fields[uls::kEn] = 2;
   s.not_active = 3;
   s.unkeyable = 1;
+  s.stations = 4;
   char* buf = nullptr;
   std::size_t len = 0;
   std::FILE* f = open_memstream(&buf, &len);
-  uls::PrintSummary(f, s, 4);
+  uls::PrintSummary(f, s);
   std::fclose(f);
   std::string text(buf, len);
   std::free(buf);
