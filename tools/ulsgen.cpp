@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: ulsgen FOLDER [--active N]\n"
                  "Writes EN.dat, HD.dat and AM.dat of a synthetic dump with N active licences\n"
-                 "(%u by default), as many expired or cancelled ones, history rows and untidy\n"
+                 "(%u by default), four fifths as many lapsed ones, history rows and untidy\n"
                  "rows, into the existing FOLDER.\n",
                  kDefaultActive);
     return 2;
