@@ -114,6 +114,14 @@ void CharGenInfo(Registers& regs) {
   regs.bp = 0x0000;
 }
 
+std::uint16_t CellAtCursor() {
+  const std::uint16_t seg = PeekByte(kBiosSeg, kBdaMode) == 7 ? kMonoSeg : kColourSeg;
+  const std::uint16_t cursor = PeekWord(kBiosSeg, kBdaCursor);
+  const unsigned columns = PeekWord(kBiosSeg, kBdaColumns);
+  const unsigned cell = (cursor >> 8) * columns + (cursor & 0xFF);
+  return PeekWord(seg, static_cast<std::uint16_t>(PeekWord(kBiosSeg, kBdaPageStart) + cell * 2));
+}
+
 std::uint8_t High(std::uint16_t w) { return static_cast<std::uint8_t>(w >> 8); }
 std::uint8_t Low(std::uint16_t w) { return static_cast<std::uint8_t>(w); }
 
@@ -164,6 +172,9 @@ void VideoBios(Registers& regs) {
       return;
     case 0x03:
       regs.dx = PeekWord(kBiosSeg, kBdaCursor);
+      return;
+    case 0x08:
+      regs.ax = CellAtCursor();
       return;
     case 0x0F:
       regs.ax = static_cast<std::uint16_t>(PeekByte(kBiosSeg, kBdaColumns) << 8 |

@@ -60,6 +60,7 @@ struct Registers {
 //          them; 25 rows; the screen cleared to blanks in 07h; cursor 0,0)
 //   AH=02h set cursor (DH row, DL column, BH page 0)
 //   AH=03h read cursor (DH row, DL column)
+//   AH=08h read character and attribute at the cursor (AL character, AH attribute)
 //   AH=0Fh read mode (AL mode, AH columns, BH page 0)
 //   AX=1112h load the 8x8 font: 43 rows on an EGA, 50 on a VGA (text modes only)
 //   AX=1130h character generator information: on EGA and VGA sets CX to the
@@ -70,7 +71,7 @@ void VideoBios(Registers& regs);
 enum class Adapter { kVga, kEga, kCga, kMda };
 // Powers the machine on: the adapter is fitted and its start mode set (mode 3,
 // or 7 on an MDA), all cells blank in 07h, the cursor at the upper-left cell,
-// the counters zeroed. Called once by the program at start and by tests.
+// the counters zeroed, the exit text emptied. Called once by the program at start and by tests.
 void PowerOn(Adapter adapter = Adapter::kVga);
 Adapter FittedAdapter();
 

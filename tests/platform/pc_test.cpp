@@ -96,6 +96,8 @@ TEST(PcVideoBios, ModeSetClearsTheScreenAndHomesTheCursor) {
   Bios(0x0200, 0x0510);  // row 5, column 16
   EXPECT_EQ(Bios(0x0300).dx, 0x0510);
   EXPECT_EQ(pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor), 0x0510);
+  pc::PokeWord(0xB800, (5 * 80 + 16) * 2, 0xCE58);
+  EXPECT_EQ(Bios(0x0800).ax, 0xCE58);  // character and attribute at the cursor
   Bios(0x0003);
   EXPECT_EQ(pc::PeekWord(0xB800, 10), 0x0720);
   EXPECT_EQ(pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor), 0);
