@@ -61,7 +61,7 @@ class Text {
   bool Empty() const { return len_ == 0; }
   // Shortens to `len` characters (no effect when already shorter).
   void Truncate(std::size_t len) {
-    if (len < len_) {
+    if (len < len_ && len <= N) {  // len_ never exceeds N; this tells the compiler
       len_ = len;
       data_[len_] = '\0';
     }

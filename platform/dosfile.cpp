@@ -61,9 +61,8 @@ void Flush(TextFile& f, const Where& where) {
     if (n < 0 && errno == EINTR) continue;
     if (!f.device && n != static_cast<ssize_t>(left)) {
       int code = n < 0 ? DosError(errno, IoOp::kWrite) : kDiskWriteError;
-      if (ftruncate(f.fd, f.disk_end) != 0) {
-        // The error report below is all that can still be done.
-      }
+      int cut = ftruncate(f.fd, f.disk_end);
+      static_cast<void>(cut);  // the program ends with the write's error either way
       RunError(code, where);
     }
     if (n < 0) RunError(DosError(errno, IoOp::kWrite), where);

@@ -16,8 +16,10 @@ namespace dos {
 
 // Runs `program` (a path) for call[0..call_len) (at most 255 characters are
 // used) with its output in `capture_file` (resolved without regard to case).
-// False when it could not be started; then no capture file is left behind.
-// The screen is brought up to date first.
+// False when it could not be started (missing, not executable, not a
+// program, or no capture file could be made): then no capture file is left
+// behind where it could be removed, and the caller treats the lookup as a
+// capture file that cannot be opened. The screen is brought up to date first.
 bool RunLookup(const char* program, const char* call, std::size_t call_len,
                const char* capture_file);
 template <std::size_t N>

@@ -41,6 +41,7 @@ void MakeRaw(int fd) {
 bool WriteAll(const unsigned char* data, std::size_t len) {
   if (printer_fd < 0) return false;
   std::int64_t deadline = NowMs() + line_limit_ms;
+  bool said_ready = false;
   while (len > 0) {
     ssize_t n = write(printer_fd, data, len);
     if (n > 0) {
@@ -52,10 +53,17 @@ bool WriteAll(const unsigned char* data, std::size_t len) {
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     std::int64_t left = deadline - NowMs();
     if (left <= 0) return false;
+    // A driver without poll support (the parallel port's) reports ready at
+    // once: pause between tries instead of spinning.
+    if (said_ready) {
+      timespec pause{0, 10 * 1000000};
+      nanosleep(&pause, nullptr);
+    }
     pollfd p{printer_fd, POLLOUT, 0};
     int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) return false;
+    said_ready = r > 0;
   }
   return true;
 }
