@@ -1,0 +1,282 @@
+#include "qlook/lookup.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+char LineBuffer[LineMax + 1];
+char SearchKey[SearchKeySize];
+char RecordBuffer[RecordSize];
+TextFile Database;
+std::int32_t SearchCount = RecordCount;
+
+namespace {
+
+constexpr const char* kTitle = "United States Amateur Radio Call Listings";
+constexpr const char* kFirstNotice = "Name and mailing address of a station by its call sign";
+constexpr const char* kSecondNotice = "Calls are keyed AANAAA: up to two letters, a digit, the suffix";
+
+char FieldBuffer1[LineMax + 1];
+char FieldBuffer2[LineMax + 1];
+char FieldBuffer3[LineMax + 1];
+
+// One output line is assembled here and handed over in one write.
+char OutputLine[2 * SearchKeySize];
+std::size_t OutputLength = 0;
+
+void Put(const char* text, std::size_t length) {
+  std::size_t room = sizeof OutputLine - OutputLength;
+  if (length > room) length = room;
+  std::memcpy(OutputLine + OutputLength, text, length);
+  OutputLength += length;
+}
+void Put(const char* text) { Put(text, std::strlen(text)); }
+void PutByte(char byte) { Put(&byte, 1); }
+void PutLineEnd() { Put("\r\n", 2); }
+
+void Flush() {
+  std::size_t done = 0;
+  while (done < OutputLength) {
+    ssize_t n = write(STDOUT_FILENO, OutputLine + done, OutputLength - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  OutputLength = 0;
+}
+
+void WriteLine(const char* text) {
+  Put(text);
+  PutLineEnd();
+  Flush();
+}
+
+void WriteLineEnd() {
+  PutLineEnd();
+  Flush();
+}
+
+// The failure message of an open: a line end, the message, a line end.
+void WriteOpenFailure(const char* message) {
+  WriteLineEnd();
+  WriteLine(message);
+}
+
+// Standard input, read as text: a line ends at LF (a CR right before it
+// belongs to the line end), a 0x1A ends the input.
+char InputBuffer[512];
+std::size_t InputLength = 0;
+std::size_t InputNext = 0;
+bool InputEnded = false;
+
+// Next input byte, or -1 at the end of the input.
+int NextInputByte() {
+  if (InputEnded) return -1;
+  if (InputNext == InputLength) {
+    ssize_t n;
+    do {
+      n = read(STDIN_FILENO, InputBuffer, sizeof InputBuffer);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      InputEnded = true;
+      return -1;
+    }
+    InputLength = static_cast<std::size_t>(n);
+    InputNext = 0;
+  }
+  unsigned char byte = static_cast<unsigned char>(InputBuffer[InputNext++]);
+  if (byte == 0x1A) {
+    InputEnded = true;
+    return -1;
+  }
+  return byte;
+}
+
+// Reads one line into LineBuffer, without its line end; characters past
+// the 129th are dropped. Returns false when the input ended before any
+// character or line end was read.
+bool ReadPromptLine() {
+  std::size_t length = 0;
+  bool read_any = false;
+  bool pending_cr = false;
+  auto keep = [&](char c) {
+    if (length < LineMax) LineBuffer[length++] = c;
+  };
+  for (;;) {
+    int byte = NextInputByte();
+    if (byte < 0) break;
+    read_any = true;
+    if (byte == '\n') {
+      pending_cr = false;
+      break;
+    }
+    if (pending_cr) keep('\r');
+    pending_cr = byte == '\r';
+    if (!pending_cr) keep(static_cast<char>(byte));
+  }
+  if (pending_cr) keep('\r');
+  LineBuffer[length] = '\0';
+  return read_any;
+}
+
+// The head of the database file, as text: cut at the first LF, then at the
+// first CR. Returns the number of bytes read.
+std::size_t ReadHead(TextFile& file) {
+  std::size_t got = ReadText(file, LineBuffer, LineMax);
+  LineBuffer[got] = '\0';
+  if (char* lf = std::strchr(LineBuffer, '\n')) *lf = '\0';
+  if (char* cr = std::strchr(LineBuffer, '\r')) *cr = '\0';
+  return got;
+}
+
+// The path a path file names, on this system: a drive-qualified path is
+// taken under the current directory (the drive's root), without its drive
+// letter, colon and leading separators; an absolute path stays as it is.
+const char* PathFileTarget() {
+  if (LineBuffer[0] == '/') return LineBuffer;
+  const char* rest = LineBuffer + 2;
+  while (*rest == '/' || *rest == '\\') ++rest;
+  return *rest ? rest : ".";
+}
+
+bool IsPathFile(std::size_t head_bytes) {
+  return head_bytes >= 2 && (LineBuffer[1] == ':' || LineBuffer[0] == '/');
+}
+
+void CountRecords() {
+  std::int64_t whole = Database.size / static_cast<std::int64_t>(RecordSize);
+  if (whole > INT32_MAX) whole = INT32_MAX;
+  SearchCount = whole > RecordCount ? static_cast<std::int32_t>(whole) : RecordCount;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+void CopyWord(const char* word) {
+  std::size_t length = strnlen(word, LineMax);
+  std::memcpy(LineBuffer, word, length);
+  LineBuffer[length] = '\0';
+}
+
+void LookupPass() {
+  if (!BuildSearchKey()) {
+    WriteLine("improper format! format is AANAAA");
+    return;
+  }
+  if (FindCall(Database, RecordBuffer, SearchKey, SearchCount) >= 0) {
+    PrintEntry();
+    return;
+  }
+  Put("call: ");
+  Put(SearchKey);
+  Put(" not found");
+  WriteLineEnd();
+}
+
+}  // namespace
+
+void WriteBanner() {
+  PutLineEnd();
+  WriteLine(kTitle);
+  Put(kFirstNotice);
+  PutLineEnd();
+  WriteLineEnd();
+  WriteLine(kSecondNotice);
+}
+
+bool OpenCallDatabase() {
+  if (!OpenText(Database, DefaultDatabasePath)) {
+    WriteOpenFailure("*** Could not find Quorbit file");
+    return false;
+  }
+  if (IsPathFile(ReadHead(Database))) {
+    CloseText(Database);
+    if (!OpenText(Database, PathFileTarget())) {
+      WriteOpenFailure("*** Could not open Quorbit file");
+      return false;
+    }
+  }
+  CountRecords();
+  return true;
+}
+
+bool BuildSearchKey() {
+  for (char* c = LineBuffer; *c; ++c) {
+    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 0x20);
+  }
+  std::size_t length = std::strlen(LineBuffer);
+  std::size_t p = 0;
+  while (p < length && !IsDigit(LineBuffer[p])) ++p;
+  if (p > 2) return false;
+  // "%2.2s%c%-4s": the prefix right-justified in 2, the digit, the suffix
+  // left-justified in at least 4. Without a digit the key ends at its place.
+  std::size_t k = 0;
+  for (std::size_t i = p; i < 2; ++i) SearchKey[k++] = ' ';
+  for (std::size_t i = 0; i < p; ++i) SearchKey[k++] = LineBuffer[i];
+  SearchKey[k++] = LineBuffer[p];
+  if (p == length) return true;
+  std::size_t suffix = length - p - 1;
+  std::memcpy(SearchKey + k, LineBuffer + p + 1, suffix);
+  k += suffix;
+  for (std::size_t i = suffix; i < 4; ++i) SearchKey[k++] = ' ';
+  SearchKey[k] = '\0';
+  return true;
+}
+
+void PrintEntry() {
+  FieldText(FieldBuffer1, RecordBuffer + CallKey.offset, CallKey.width);
+  FieldText(FieldBuffer2, RecordBuffer + CallLinePair.offset, CallLinePair.width);
+  FieldText(FieldBuffer3, RecordBuffer + CallLineCode.offset, CallLineCode.width);
+  Put(FieldBuffer1);
+  Put("  ");
+  PutByte(RecordBuffer[CallLineChar.offset]);
+  Put("  (");
+  Put(FieldBuffer2);
+  Put(")  ");
+  Put(FieldBuffer3);
+  WriteLineEnd();
+
+  FieldText(FieldBuffer1, RecordBuffer + FirstName.offset, FirstName.width);
+  FieldText(FieldBuffer2, RecordBuffer + LastName.offset, LastName.width);
+  FieldText(FieldBuffer3, RecordBuffer + NameSuffix.offset, NameSuffix.width);
+  Put(FieldBuffer1);
+  PutByte(' ');
+  PutByte(RecordBuffer[MiddleInitial.offset]);
+  PutByte(' ');
+  Put(FieldBuffer2);
+  PutByte(' ');
+  Put(FieldBuffer3);
+  WriteLineEnd();
+
+  FieldText(FieldBuffer1, RecordBuffer + Street.offset, Street.width);
+  WriteLine(FieldBuffer1);
+
+  FieldText(FieldBuffer1, RecordBuffer + City.offset, City.width);
+  FieldText(FieldBuffer2, RecordBuffer + State.offset, State.width);
+  FieldText(FieldBuffer3, RecordBuffer + Zip.offset, Zip.width);
+  Put(FieldBuffer1);
+  Put(", ");
+  Put(FieldBuffer2);
+  PutByte(' ');
+  Put(FieldBuffer3);
+  WriteLineEnd();
+}
+
+int QLook(int argc, char** argv) {
+  WriteBanner();
+  if (!OpenCallDatabase()) return 1;
+  LookupMode mode = argc > 1 ? ArgumentMode : InteractiveMode;
+  if (mode == ArgumentMode) CopyWord(argv[1]);
+  for (;;) {
+    WriteLineEnd();
+    if (mode == InteractiveMode) {
+      Put("call?> ");
+      Flush();
+      if (!ReadPromptLine() || LineBuffer[0] == '\0') break;
+      WriteLineEnd();
+    }
+    LookupPass();
+    if (mode == ArgumentMode) break;
+  }
+  return 0;
+}

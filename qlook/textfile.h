@@ -1,0 +1,27 @@
+// Files read the way the DOS runtime's text mode delivers them: within the
+// bytes of one read a CR LF pair becomes a single LF, and a 0x1A ends the
+// data until the next seek. Seeks count raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TextFile {
+  int fd = -1;
+  bool ended = false;   // a 0x1A was delivered; reads give nothing until a seek
+  std::int64_t size = 0;  // length in bytes on disk, from the file's metadata
+  std::uint32_t reads = 0;  // reads made since opening (the search's cost)
+};
+
+// Opens `path` for reading only. Names resolve as the platform's file names
+// do (either separator, case ignored where the exact name is absent). A
+// directory is never a file: opening one fails as a missing file does.
+bool OpenText(TextFile& file, const char* path);
+
+void CloseText(TextFile& file);
+
+void SeekText(TextFile& file, std::int64_t offset);
+
+// Reads up to `count` raw bytes and returns how many bytes it delivers after
+// the text-mode translation; a failed read delivers nothing.
+std::size_t ReadText(TextFile& file, char* buffer, std::size_t count);
