@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   pc::PowerOn();
-  terminal::Start();
+  if (!terminal::Start()) return 1;
   console::Start();
   labrix::SetCommandLine(argc, argv);
   labrix::MainBody();
