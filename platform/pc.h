@@ -60,6 +60,7 @@ struct Registers {
 //          them; 25 rows; the screen cleared to blanks in 07h; cursor 0,0)
 //   AH=02h set cursor (DH row, DL column, BH page 0)
 //   AH=03h read cursor (DH row, DL column)
+//   AH=08h read character and attribute at the cursor (AL character, AH attribute)
 //   AH=0Fh read mode (AL mode, AH columns, BH page 0)
 //   AX=1112h load the 8x8 font: 43 rows on an EGA, 50 on a VGA (text modes only)
 //   AX=1130h character generator information: on EGA and VGA sets CX to the
@@ -70,7 +71,7 @@ void VideoBios(Registers& regs);
 enum class Adapter { kVga, kEga, kCga, kMda };
 // Powers the machine on: the adapter is fitted and its start mode set (mode 3,
 // or 7 on an MDA), all cells blank in 07h, the cursor at the upper-left cell,
-// the counters zeroed. Called once by the program at start and by tests.
+// the counters zeroed, the exit text emptied. Called once by the program at start and by tests.
 void PowerOn(Adapter adapter = Adapter::kVga);
 Adapter FittedAdapter();
 
@@ -96,7 +97,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // True when a key code waits; never blocks.
   virtual bool KeyWaiting() = 0;
-  // Waits for and returns the next key code.
+  // Waits for and returns the next key code. A Ctrl-Break during the wait
+  // ends it: ReadCode then returns 3 and TakeBreak() reports the break.
   virtual std::uint8_t ReadCode() = 0;
   // Throws away every waiting code, and input not yet decoded into codes.
   virtual void Discard() = 0;
@@ -129,6 +131,9 @@ struct Devices {
   Clock* clock = nullptr;
 };
 // The program (or a test) installs its devices once, before the first use.
+// A device left null (and every device before Install) is a silent stand-in:
+// a display that shows nothing, a mute speaker, a clock that does not wait,
+// a keyboard with no key waiting that aborts when a key is read.
 void Install(const Devices& devices);
 Display& GetDisplay();
 Keyboard& GetKeyboard();
@@ -139,8 +144,8 @@ Clock& GetClock();
 // Text that the way out leaves on the exit screen ("^C", an exit message, a
 // runtime error report); it is shown again on the ordinary screen at the end.
 void AddExitText(const char* text);
-// Ends the program: presents the screen, drains the speaker, finishes the
-// display with the exit text and exits with `code`. Never returns.
+// Ends the program: presents the screen, silences and drains the speaker,
+// finishes the display with the exit text and exits with `code`. Never returns.
 [[noreturn]] void Halt(int code);
 // Tests replace the exit: the hook gets the code and must not return (a test
 // hook throws). Null restores the real exit.

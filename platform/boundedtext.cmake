@@ -1,0 +1,2 @@
+# Bounded texts of the label program (header only).
+add_library(boundedtext INTERFACE)

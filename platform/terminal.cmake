@@ -1,0 +1,15 @@
+# The real devices on the host terminal. In a static build ncursesw comes
+# from its archives; ALSA has none in Debian and stays shared.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(NCURSESW REQUIRED ncursesw)
+add_library(terminal STATIC ${CMAKE_CURRENT_LIST_DIR}/terminal.cpp)
+target_compile_options(terminal PRIVATE ${NCURSESW_CFLAGS_OTHER})
+target_include_directories(terminal PRIVATE ${NCURSESW_INCLUDE_DIRS})
+if(LABRIX_STATIC_LINK)
+  find_library(NCURSESW_ARCHIVE NAMES libncursesw.a REQUIRED)
+  find_library(TINFO_ARCHIVE NAMES libtinfo.a REQUIRED)
+  target_link_libraries(terminal PUBLIC ${NCURSESW_ARCHIVE} ${TINFO_ARCHIVE})
+else()
+  target_link_libraries(terminal PUBLIC ${NCURSESW_LIBRARIES})
+endif()
+target_link_libraries(terminal PUBLIC pc keydecoder cp437 realclock alsaspeaker)

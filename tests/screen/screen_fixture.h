@@ -1,0 +1,105 @@
+// A fresh emulated PC with test devices and a started console for each test,
+// and the screen read back as text for golden comparisons.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/testdevices.h"
+#include "screen/console.h"
+#include "screen/windows.h"
+
+namespace screen_test {
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Boot(pc::Adapter::kVga); }
+  void TearDown() override {
+    while (screen::WindowTop) screen::CloseWindow();
+    EXPECT_EQ(screen::HeapInUse(), 0u);
+    screen::SetHeapLimit(std::numeric_limits<std::size_t>::max());
+    pc::SetHaltHook(nullptr);
+  }
+  // Powers on with `adapter`; `before` runs on the bare machine, before the
+  // console starts (to preset a mode, for instance).
+  template <typename Before>
+  void Boot(pc::Adapter adapter, Before before) {
+    machine_.Start(adapter);
+    before();
+    pc::SetHaltHook(pc::test::ThrowHalted);
+    console::Start();
+  }
+  void Boot(pc::Adapter adapter) {
+    Boot(adapter, [] {});
+  }
+
+  pc::test::TestMachine machine_;
+};
+
+inline void SetMode(std::uint16_t ax) {
+  pc::Registers r;
+  r.ax = ax;
+  pc::VideoBios(r);
+}
+
+// The 80 x 25 cells of the active page, character and attribute.
+inline std::vector<std::uint8_t> Snapshot() {
+  const std::uint16_t seg =
+      pc::PeekByte(pc::kBiosSeg, pc::kBdaMode) == 7 ? pc::kMonoSeg : pc::kColourSeg;
+  std::vector<std::uint8_t> cells(4000);
+  for (std::uint16_t i = 0; i < cells.size(); ++i) cells[i] = pc::PeekByte(seg, i);
+  return cells;
+}
+
+// A character as its screen glyph in UTF-8 (the few the tests meet).
+inline std::string Glyph(std::uint8_t c) {
+  static const std::map<std::uint8_t, const char*> glyphs = {
+      {7, "•"},   {10, "◙"},  {13, "♪"},  {177, "▒"}, {179, "│"}, {183, "╖"}, {184, "╕"},
+      {186, "║"}, {187, "╗"}, {188, "╝"}, {189, "╜"}, {190, "╛"}, {191, "┐"}, {192, "└"},
+      {196, "─"}, {200, "╚"}, {201, "╔"}, {205, "═"}, {211, "╙"}, {212, "╘"}, {213, "╒"},
+      {214, "╓"}, {217, "┘"}, {218, "┌"}};
+  if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
+  const auto it = glyphs.find(c);
+  return it == glyphs.end() ? "?" : it->second;
+}
+
+// Row `row` (1-based) from column `first` to `last` as glyphs.
+inline std::string Text(int row, int first = 1, int last = 80) {
+  std::string s;
+  for (int c = first; c <= last; ++c) s += Glyph(pc::test::CharAt(c, row));
+  return s;
+}
+
+// Row `row` as one letter per cell: the legend's letter for the attribute,
+// '?' for one the legend lacks.
+inline std::string Attrs(int row, const std::map<std::uint8_t, char>& legend, int first = 1,
+                         int last = 80) {
+  std::string s;
+  for (int c = first; c <= last; ++c) {
+    const auto it = legend.find(pc::test::AttrAt(c, row));
+    s += it == legend.end() ? '?' : it->second;
+  }
+  return s;
+}
+
+inline std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+inline std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
+}  // namespace screen_test

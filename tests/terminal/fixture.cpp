@@ -1,0 +1,160 @@
+// A small program on the real terminal devices, driven by the terminal
+// tests: it draws known screens into video memory, reports on descriptor 3
+// what it did (a screen as 'S' + 4000 bytes of the page + cursor column and
+// row, a key as 'K' + code), and waits where the tests need it to.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/pc.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr int kReport = 3;
+
+void Send(const void* data, std::size_t n) {
+  [[maybe_unused]] ssize_t w = write(kReport, data, n);
+}
+
+void SetCursor(int col, int row) {
+  pc::Registers r;
+  r.ax = 0x0200;
+  r.dx = static_cast<std::uint16_t>(row << 8 | col);
+  pc::VideoBios(r);
+}
+
+void Put(int col, int row, std::uint8_t code, std::uint8_t attr) {
+  pc::PokeWord(pc::kColourSeg, static_cast<std::uint16_t>((row * 80 + col) * 2),
+               static_cast<std::uint16_t>(attr << 8 | code));
+}
+
+// Presents the screen, then reports it.
+void Show() {
+  pc::GetDisplay().Present();
+  char msg[1 + 4000 + 2];
+  msg[0] = 'S';
+  for (int i = 0; i < 4000; ++i) msg[1 + i] = static_cast<char>(pc::PeekByte(pc::kColourSeg, static_cast<std::uint16_t>(i)));
+  const std::uint16_t cursor = pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor);
+  msg[4001] = static_cast<char>(cursor & 0xFF);
+  msg[4002] = static_cast<char>(cursor >> 8);
+  Send(msg, sizeof msg);
+}
+
+// Every code and every attribute, codes running along the rows and
+// attributes stepping by an odd number so that all 256 appear.
+void Paint(int shift = 0) {
+  for (int i = 0; i < 2000; ++i)
+    Put(i % 80, i / 80, static_cast<std::uint8_t>(i + shift), static_cast<std::uint8_t>((i + shift) * 37));
+  SetCursor(34, 12);
+}
+
+std::uint8_t saved[10][40][2];
+
+void OpenWindow() {
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 40; ++c)
+      for (int b = 0; b < 2; ++b)
+        saved[r][c][b] = pc::PeekByte(pc::kColourSeg, static_cast<std::uint16_t>(((5 + r) * 80 + 20 + c) * 2 + b));
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 40; ++c) {
+      std::uint8_t code = ' ';
+      if (r == 0 || r == 9) code = 0xCD;
+      if (c == 0 || c == 39) code = 0xBA;
+      if (r == 0 && c == 0) code = 0xC9;
+      if (r == 0 && c == 39) code = 0xBB;
+      if (r == 9 && c == 0) code = 0xC8;
+      if (r == 9 && c == 39) code = 0xBC;
+      Put(20 + c, 5 + r, code, 0x1F);
+    }
+  }
+  const char* title = " ERROR ";
+  for (int i = 0; title[i]; ++i) Put(36 + i, 5, static_cast<std::uint8_t>(title[i]), 0x1E);
+  SetCursor(22, 7);
+}
+
+void WriteLine(char mark = 'I') {
+  const char* text = "I/O ERROR attempting to open TEMP.DAT";
+  int i = 0;
+  for (; text[i]; ++i) Put(22 + i, 7, static_cast<std::uint8_t>(i == 0 ? mark : text[i]), 0x1F);
+  SetCursor(22 + i, 7);
+}
+
+void CloseWindow() {
+  for (int r = 0; r < 10; ++r)
+    for (int c = 0; c < 40; ++c) Put(20 + c, 5 + r, saved[r][c][0], saved[r][c][1]);
+  SetCursor(0, 24);
+}
+
+void Background() {
+  for (int i = 0; i < 2000; ++i) Put(i % 80, i / 80, 0xB1, 0x17);
+  for (int c = 0; c < 80; ++c) Put(c, 0, ' ', 0x70), Put(c, 24, ' ', 0x70);
+  SetCursor(0, 24);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  pc::PowerOn();
+  if (!terminal::Start()) return 1;
+  const char* mode = argv[1];
+  if (std::strcmp(mode, "paint") == 0) {
+    Paint();
+    Show();
+    pc::GetKeyboard().ReadCode();
+    pc::AddExitText("Goodbye from the fixture.\n");
+    pc::Halt(0);
+  }
+  if (std::strcmp(mode, "window") == 0) {
+    Background();
+    Show();
+    void (*steps[])() = {OpenWindow, [] { WriteLine(); }, CloseWindow};
+    for (auto step : steps) {
+      pc::GetKeyboard().ReadCode();
+      step();
+      Show();
+    }
+    pc::GetKeyboard().ReadCode();
+    pc::Halt(0);
+  }
+  if (std::strcmp(mode, "bench") == 0) {  // one step per key, 'D' when it is shown
+    Background();
+    pc::GetDisplay().Present();
+    Send("D", 1);
+    for (int n = 1;; ++n) {
+      switch (pc::GetKeyboard().ReadCode()) {
+        case 'p': Paint(n); break;  // every cell changes
+        case 'o': OpenWindow(); break;
+        case 'c': CloseWindow(); break;
+        case 'l': WriteLine(static_cast<char>('A' + n % 26)); break;
+        case 'q': pc::Halt(0);
+      }
+      pc::GetDisplay().Present();
+      Send("D", 1);
+    }
+  }
+  if (std::strcmp(mode, "keys") == 0) {
+    Show();
+    for (;;) {
+      const std::uint8_t code = pc::GetKeyboard().ReadCode();
+      const char msg[2] = {'K', static_cast<char>(code)};
+      Send(msg, 2);
+      if (code == 3 && pc::GetKeyboard().TakeBreak()) Send("B", 1);
+      if (code == 'q') pc::Halt(0);
+    }
+  }
+  if (std::strcmp(mode, "wait") == 0) {
+    Show();
+    pc::GetKeyboard().ReadCode();
+  } else if (std::strcmp(mode, "delay") == 0) {
+    Show();
+    pc::GetClock().Delay(20000);
+  } else if (std::strcmp(mode, "tone") == 0) {
+    Show();
+    pc::GetSpeaker().Tone(440);
+    pc::GetClock().Delay(20000);
+  }
+  pc::Halt(0);
+}

@@ -1,0 +1,144 @@
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/terminal/ptyrun.h"
+
+namespace {
+
+using ptyrun::Memory;
+using ptyrun::PtyRun;
+
+void ExpectModesRestored(const PtyRun& run) {
+  const termios before = run.ModesBefore(), now = run.ModesNow();
+  EXPECT_EQ(before.c_iflag, now.c_iflag);
+  EXPECT_EQ(before.c_oflag, now.c_oflag);
+  EXPECT_EQ(before.c_cflag, now.c_cflag);
+  EXPECT_EQ(before.c_lflag, now.c_lflag);
+  EXPECT_EQ(std::memcmp(before.c_cc, now.c_cc, sizeof now.c_cc), 0);
+}
+
+struct TermCase {
+  const char* term;
+  bool bright;  // 16 colours and enough pairs
+};
+
+class Paint : public ::testing::TestWithParam<TermCase> {};
+
+// Every code and attribute on screen as in video memory; a normal end gives
+// the terminal back and leaves the exit text on the ordinary screen.
+TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
+  PtyRun run(TERMINAL_FIXTURE, "paint", GetParam().term);
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  EXPECT_TRUE(run.AltScreen());
+  std::string why;
+  EXPECT_TRUE(ptyrun::Matches(run, memory, GetParam().bright, &why)) << why;
+  run.Type("x");
+  const int status = run.AwaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectModesRestored(run);
+  EXPECT_FALSE(run.AltScreen());
+  bool found = false;
+  for (int r = 0; r < 25; ++r) found = found || run.Text(r).find("Goodbye from the fixture.") != std::string::npos;
+  EXPECT_TRUE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
+                         ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"xterm", false},
+                                           TermCase{"screen-256color", true}),
+                         [](const auto& info) {
+                           std::string name = info.param.term;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+TEST(Window, OpenWriteAndCloseShowEachStage) {
+  PtyRun run(TERMINAL_FIXTURE, "window", "xterm-256color");
+  for (int stage = 0; stage < 4; ++stage) {
+    if (stage > 0) run.Type(" ");
+    Memory memory;
+    ASSERT_TRUE(run.AwaitScreen(&memory)) << stage;
+    std::string why;
+    EXPECT_TRUE(ptyrun::Matches(run, memory, true, &why)) << "stage " << stage << ": " << why;
+  }
+  run.Type(" ");
+  EXPECT_TRUE(WIFEXITED(run.AwaitExit()));
+}
+
+TEST(Keys, TerminalInputArrivesAsPcCodes) {
+  PtyRun run(TERMINAL_FIXTURE, "keys", "xterm-256color");
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  struct {
+    const char* input;
+    std::vector<int> codes;
+  } cases[] = {
+      {"a", {'a'}},          {"\r", {13}},          {"\x7f", {8}},           {"\t", {9}},
+      {"\x1bOP", {0, 0x3B}}, {"\x1b[24~", {0, 0x86}}, {"\x1b[A", {0, 0x48}}, {"\x1b[3~", {0, 0x53}},
+      {"\x1bx", {0, 0x2D}},  {"\x1b[1;5C", {0, 0}},  {"\xc3\xa9", {0x82}},   {"\x1b", {27}},
+      {"\x03", {3, -2}},
+  };
+  for (const auto& c : cases) {
+    run.Type(c.input);
+    for (int want : c.codes) EXPECT_EQ(run.AwaitKey(), want) << "input " << testing::PrintToString(c.input);
+  }
+  run.Type("q");
+  EXPECT_EQ(run.AwaitKey(), 'q');
+  const int status = run.AwaitExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectModesRestored(run);
+}
+
+class Terminate : public ::testing::TestWithParam<const char*> {};
+
+// A signal from outside, whatever the program is waiting in, gives the
+// terminal back and ends the program by that signal.
+TEST_P(Terminate, SigtermRestoresTheTerminal) {
+  PtyRun run(TERMINAL_FIXTURE, GetParam(), "xterm-256color");
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  EXPECT_TRUE(run.AltScreen());
+  run.Kill(SIGTERM);
+  const int status = run.AwaitExit();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectModesRestored(run);
+  EXPECT_FALSE(run.AltScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, Terminate, ::testing::Values("wait", "delay", "tone"));
+
+TEST(Terminate, SighupAndSigintEndByTheirSignal) {
+  for (int sig : {SIGHUP, SIGINT}) {
+    PtyRun run(TERMINAL_FIXTURE, "wait", "xterm-256color");
+    Memory memory;
+    ASSERT_TRUE(run.AwaitScreen(&memory));
+    run.Kill(sig);
+    const int status = run.AwaitExit();
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    ExpectModesRestored(run);
+  }
+}
+
+TEST(Resize, SmallTerminalShowsNoticeAndLargerOneRedraws) {
+  PtyRun run(TERMINAL_FIXTURE, "paint", "xterm-256color");
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  run.Resize(20, 70);
+  EXPECT_TRUE(run.AwaitScreenState([&] { return run.Text(0).find("80 x 25") != std::string::npos; }));
+  run.Resize(30, 100);
+  std::string why;
+  EXPECT_TRUE(run.AwaitScreenState([&] { return ptyrun::Matches(run, memory, true, &why); })) << why;
+  run.Type("x");
+  EXPECT_TRUE(WIFEXITED(run.AwaitExit()));
+}
+
+}  // namespace
