@@ -589,27 +589,27 @@ bool Import(const char* folder, const std::function<void(const Station&)>& sink,
 }
 
 void PrintSummary(std::FILE* out, const Summary& s) {
-  std::fprintf(out, "read %llu EN rows, %llu HD rows, %llu AM rows\n",
-               static_cast<unsigned long long>(s.rows[kEn]),
-               static_cast<unsigned long long>(s.rows[kHd]),
-               static_cast<unsigned long long>(s.rows[kAm]));
-  std::fprintf(out, "wrote %llu stations\n", static_cast<unsigned long long>(s.stations));
-  auto line = [&](std::uint64_t n, const char* why) {
-    if (n) std::fprintf(out, "skipped %llu %s\n", static_cast<unsigned long long>(n), why);
+  // "1 row", "2 rows": every noun here takes an s.
+  auto counted = [](std::uint64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  };
+  std::fprintf(out, "read %s, %s, %s\n", counted(s.rows[kEn], "EN.dat row").c_str(),
+               counted(s.rows[kHd], "HD.dat row").c_str(),
+               counted(s.rows[kAm], "AM.dat row").c_str());
+  std::fprintf(out, "wrote %s\n", counted(s.stations, "station").c_str());
+  auto line = [&](std::uint64_t n, const std::string& noun, const char* why) {
+    if (n) std::fprintf(out, "skipped %s %s\n", counted(n, noun.c_str()).c_str(), why);
   };
   for (File f : {kEn, kHd, kAm}) {
-    char why[96];
-    std::snprintf(why, sizeof why, "%s rows with a wrong field count or cut short",
-                  kFileNames[f]);
-    line(s.bad_fields[f], why);
-    std::snprintf(why, sizeof why, "%s rows without a numeric identifier", kFileNames[f]);
-    line(s.bad_id[f], why);
+    std::string row = std::string(kFileNames[f]) + " row";
+    line(s.bad_fields[f], row, "with a wrong field count or cut short");
+    line(s.bad_id[f], row, "without a numeric identifier");
   }
-  line(s.not_active, "EN.dat rows without an active licence");
-  line(s.superseded, "EN.dat rows replaced by a later row of the same licence");
-  line(s.no_name, "active licences without an EN.dat row");
-  line(s.unkeyable, "stations whose call cannot be keyed");
-  line(s.duplicates, "stations whose call another active licence holds too");
+  line(s.not_active, "EN.dat row", "without an active licence");
+  line(s.superseded, "EN.dat row", "replaced by a later row of the same licence");
+  line(s.no_name, "active licence", "without an EN.dat row");
+  line(s.unkeyable, "station", "whose call cannot be keyed");
+  line(s.duplicates, "station", "whose call another active licence holds too");
 }
 
 int WriteDiscFromDump(const std::string& disc, const std::string& folder) {

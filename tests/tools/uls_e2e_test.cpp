@@ -45,15 +45,15 @@ ChildResult* UlsDiscTest::made_;
 TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
   ASSERT_EQ(made_->status, 0) << made_->err;
   EXPECT_EQ(made_->out,
-            "read 22 EN rows, 22 HD rows, 15 AM rows\n"
+            "read 22 EN.dat rows, 22 HD.dat rows, 15 AM.dat rows\n"
             "wrote 14 stations\n"
             "skipped 2 EN.dat rows with a wrong field count or cut short\n"
-            "skipped 1 HD.dat rows with a wrong field count or cut short\n"
-            "skipped 1 AM.dat rows with a wrong field count or cut short\n"
+            "skipped 1 HD.dat row with a wrong field count or cut short\n"
+            "skipped 1 AM.dat row with a wrong field count or cut short\n"
             "skipped 4 EN.dat rows without an active licence\n"
-            "skipped 1 EN.dat rows replaced by a later row of the same licence\n"
+            "skipped 1 EN.dat row replaced by a later row of the same licence\n"
             "skipped 2 active licences without an EN.dat row\n"
-            "skipped 1 stations whose call cannot be keyed\n");
+            "skipped 1 station whose call cannot be keyed\n");
   // Not a terminal: no progress, only the one warning.
   EXPECT_EQ(made_->err, "mkcalldb: call \"KAB1CD\" (identifier 3000030) cannot be keyed: skipped\n");
   EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 14u * 129);

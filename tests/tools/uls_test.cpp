@@ -307,7 +307,7 @@ TEST(UlsSummary, TellsRowsStationsAndEveryReasonForASkip) {
   uls::Summary s;
   s.rows[uls::kEn] = 10;
   s.rows[uls::kHd] = 8;
-  s.rows[uls::kAm] = 7;
+  s.rows[uls::kAm] = 1;
   s.bad_fields[uls::kEn] = 2;
   s.not_active = 3;
   s.unkeyable = 1;
@@ -320,11 +320,11 @@ TEST(UlsSummary, TellsRowsStationsAndEveryReasonForASkip) {
   std::string text(buf, len);
   std::free(buf);
   EXPECT_EQ(text,
-            "read 10 EN rows, 8 HD rows, 7 AM rows\n"
+            "read 10 EN.dat rows, 8 HD.dat rows, 1 AM.dat row\n"
             "wrote 4 stations\n"
             "skipped 2 EN.dat rows with a wrong field count or cut short\n"
             "skipped 3 EN.dat rows without an active licence\n"
-            "skipped 1 stations whose call cannot be keyed\n");
+            "skipped 1 station whose call cannot be keyed\n");
 }
 
 }  // namespace
