@@ -8,6 +8,7 @@
 #include "tools/csvstations.h"
 #include "tools/generator.h"
 #include "tools/recordfile.h"
+#include "tools/uls.h"
 
 namespace {
 
@@ -17,6 +18,9 @@ void Usage(std::FILE* to) {
   std::fprintf(to,
                "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
                "       mkcalldb DISC --csv FILE    the stations of a CSV file\n"
+               "       mkcalldb DISC --uls FOLDER  the active licences of the public amateur licence\n"
+               "                                   dump EN.dat, HD.dat, AM.dat in FOLDER (call line:\n"
+               "                                   operator class, expiry month and year)\n"
                "       mkcalldb --help\n"
                "\n"
                "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
   const std::string& disc = args[0];
   if (args.size() == 1) return Generated(disc, kDefaultCount);
   if (args.size() == 3 && args[1] == "--csv") return FromCsv(disc, args[2]);
+  if (args.size() == 3 && args[1] == "--uls") return uls::WriteDiscFromDump(disc, args[2]);
   if (args.size() == 3 && args[1] == "--count") {
     std::uint32_t count;
     if (!ParseCount(args[2], count)) {

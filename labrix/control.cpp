@@ -1,0 +1,371 @@
+#include "labrix/control.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "labrix/calllist.h"
+#include "labrix/operator.h"
+#include "labrix/printing.h"
+#include "labrix/search.h"
+#include "platform/cp437.h"
+#include "platform/dosdir.h"
+#include "platform/names.h"
+#include "platform/pc.h"
+#include "platform/printer.h"
+#include "screen/console.h"
+#include "screen/windows.h"
+
+namespace labrix {
+
+dos::PathText CdromDrive;
+dos::Text<1> LabelStyle;
+dos::Text<1> SoundSwitch;
+dos::PathText StartDir;
+
+dos::TextFile LabelFile;
+dos::ByteFile LabelByteFile;
+dos::TextFile CaptureFile;
+dos::TextFile CallListFile;
+
+namespace {
+
+int arg_count = 0;
+char** arg_values = nullptr;
+std::uint32_t rand_seed = 0;
+int label_lock = -1;
+
+// Opens the standard ERROR dialog of the start-up failures.
+void OpenErrorDialog() {
+  screen::DlgX = 15;
+  screen::DlgY = 6;
+  screen::DlgWidth = 60;
+  screen::DlgHeight = 12;
+  screen::DlgTitle = "ERROR";
+  screen::OpenDialog();
+  console::GotoXY(1, 2);
+}
+
+[[noreturn]] void MissingParameter() {
+  screen::DlgX = 18;
+  screen::DlgY = 5;
+  screen::DlgWidth = 46;
+  screen::DlgHeight = 7;
+  screen::DlgTitle = "ERROR";
+  screen::OpenDialog();
+  console::WriteLn("  No CDROM drive parameter passed.");
+  console::WriteLn("  Please read .DOC file.");
+  console::WriteLn();
+  console::WriteLn("  LABRIX G:  (where G: = Your CDROM drive)");
+  console::Write("  ^^^^^^ ^^  (minimum required)");
+  FallingTone();
+  screen::DlgX = 32;
+  screen::DlgY = 25;
+  screen::StatusText = "Press any key.";
+  screen::ShowStatus();
+  WaitKey();
+  console::Window(19, 6, 62, 10);  // the error window's interior again
+  screen::CloseWindow();
+  FallingTone();
+  ExitScreen();
+  ExitWith("Program Halted with ERROR code 1", 1);
+}
+
+[[noreturn]] void CallListMissing() {
+  OpenErrorDialog();
+  FallingTone();
+  console::WriteLn("TOLV.LBL not found in current directory.");
+  console::WriteLn();
+  console::WriteLn("Please copy TOLV.LBL to the current directory.");
+  console::WriteLn();
+  console::WriteLn("Press any key");
+  WaitKey();
+  console::Delay(200);
+  screen::CloseWindow();
+  ExitScreen();
+  ExitWith("Program halted, exit code (0).", 0);
+}
+
+[[noreturn]] void LookupMissing() {
+  OpenErrorDialog();
+  FallingTone();
+  console::WriteLn("QLook.EXE not found in PATH.");
+  console::WriteLn();
+  console::WriteLn("Copy QLook.exe from the CDROM to a dir in your PATH");
+  console::WriteLn("like C:\\DOS subdirectory.");
+  console::WriteLn();
+  console::WriteLn("Press any key");
+  WaitKey();
+  screen::CloseWindow();
+  console::Delay(200);
+  screen::CloseWindow();
+  console::Delay(200);
+  ExitScreen();
+  ExitWith("Program halted, exit code (0).", 0);
+}
+
+[[noreturn]] void LabelFileInUse() {
+  OpenErrorDialog();
+  console::WriteLn("LABRIX.LBL is in use by another LABRIX.");
+  console::WriteLn();
+  console::WriteLn("Press any key");
+  FallingTone();
+  WaitKey();
+  screen::CloseWindow();
+  ExitScreen();
+  ExitWith("Program Halted with ERROR code 1", 1);
+}
+
+// "Found " and the absolute path of `name`, as on disk.
+void ShowFound(const char* name, bool line_end) {
+  dos::PathText full;
+  dos::FExpand(name, full);
+  console::Write("Found ");
+  WriteFileText(full.CStr());
+  if (line_end) console::WriteLn();
+}
+
+void MenuLine(const char* key, const char* rest, bool line_end) {
+  console::TextColor(14);
+  console::Write(key);
+  console::TextColor(15);
+  console::Write(rest);
+  if (line_end) console::WriteLn();
+}
+
+// One UTF-8 character from `s` (advanced past it); -1 for a broken sequence,
+// of which one byte is used up.
+long DecodeUtf8(const unsigned char*& s) {
+  const unsigned char c = *s++;
+  if (c < 0x80) return c;
+  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || c >= 0xF8) return -1;
+  long cp = c & (0x3F >> extra);
+  for (int i = 0; i < extra; ++i) {
+    if ((s[i] & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (s[i] & 0x3F);
+  }
+  s += extra;
+  return cp;
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  arg_count = argc;
+  arg_values = argv;
+}
+
+void BindFiles() {
+  dos::Assign(LabelFile, "LABRIX.LBL");
+  dos::Assign(CaptureFile, "TEMP.DAT");
+  dos::Assign(CallListFile, "TOLV.LBL");
+  dos::Assign(LabelByteFile, "LABRIX.LBL");
+}
+
+void TrimStartDir() {
+  const std::size_t n = StartDir.Length();
+  if (n > 0 && (StartDir[n - 1] == '/' || StartDir[n - 1] == '\\')) StartDir.Truncate(n - 1);
+}
+
+void ParseOptions() {
+  LabelStyle.Clear();
+  SoundSwitch.Clear();
+  if (arg_count < 2) MissingParameter();
+  CdromDrive = arg_values[1];
+  for (int i = 2; i <= 4 && i < arg_count; ++i) {
+    const char* p = arg_values[i];
+    if (std::strcmp(p, "1") == 0) {
+      LabelStyle = "1";
+    } else if (std::strcmp(p, "N") == 0 || std::strcmp(p, "n") == 0) {
+      SoundSwitch = p;
+    }
+  }
+}
+
+void StartupChecks() {
+  if (!dos::FileExists("TOLV.LBL")) CallListMissing();
+  screen::DlgX = 18;
+  screen::DlgY = 6;
+  screen::DlgWidth = 45;
+  screen::DlgHeight = 6;
+  screen::DlgTitle = "Initilizing";
+  screen::OpenDialog();
+  ShowFound("TOLV.LBL", true);
+  console::Delay(200);
+  dos::PathText path_list;
+  dos::PathText found;
+  dos::GetEnv("PATH", path_list);
+  dos::FSearch("qlook", path_list.CStr(), found);
+  if (found.Empty()) LookupMissing();
+  ShowFound(found.CStr(), true);
+  console::Delay(200);
+  if (dos::FileExists("LABRIX.LBL")) {
+    ShowFound("LABRIX.LBL", false);
+  } else {
+    if (dos::Rewrite(LabelFile) != 0) {
+      ExitScreen();
+      FallingTone();
+      ExitWith("I/O ERROR attempting to create LABRIX.LBL file.", 1);
+    }
+    dos::Close(LabelFile);
+  }
+  console::Delay(800);
+  screen::CloseWindow();
+}
+
+void LockLabelFile() {
+  char path[names::kPathMax];
+  if (!names::Resolve("LABRIX.LBL", path, sizeof path)) return;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return;  // no lock to be had; the label file's own errors show where it is used
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    label_lock = fd;
+    return;
+  }
+  const bool held = errno == EWOULDBLOCK;
+  close(fd);
+  if (held) LabelFileInUse();
+}
+
+void ShowMainMenu() {
+  screen::DlgX = 27;
+  screen::DlgY = 25;
+  screen::StatusText = "Select option to perform.";
+  screen::ShowStatus();
+  screen::DlgX = 27;
+  screen::DlgY = 7;
+  screen::DlgWidth = 26;
+  screen::DlgHeight = 8;
+  screen::DlgTitle = "Main Menu";
+  screen::OpenDialog();
+  MenuLine("(C)", "ount # to search", true);
+  MenuLine("(D)", "elete old LABRIX.LBL", true);
+  MenuLine("(L)", "inefeed printer ", true);
+  MenuLine("(P)", "rint labels", true);
+  MenuLine("(S)", "earch CDROM", true);
+  MenuLine("(Q)", "uit program", false);
+}
+
+void MenuLoop() {
+  StopFlag = false;
+  do {
+    WaitKey();
+    switch (LastKey) {
+      case 'C':
+        screen::CloseWindow();
+        ShowCount();
+        ShowMainMenu();
+        break;
+      case 'D':
+        screen::CloseWindow();
+        EraseLabelFile();
+        ShowMainMenu();
+        break;
+      case 'L':
+        dos::PrinterLine("", 0);
+        break;
+      case 'P':
+        screen::CloseWindow();
+        PrintLabels();
+        ShowMainMenu();
+        break;
+      case 'S':
+        screen::CloseWindow();
+        SearchCdrom();
+        ShowMainMenu();
+        break;
+      case 'Q':
+        StopFlag = true;
+        break;
+      default:
+        Beep();
+        break;
+    }
+  } while (!StopFlag);
+}
+
+[[noreturn]] void ShutDown() {
+  dos::Erase(CaptureFile);  // a capture file that is missing or stays is no failure
+  screen::CloseWindow();
+  ShowGoodbye();
+  RisingTone();
+  FallingTone();
+  ExitScreen();
+  ExitWith(nullptr, 0);
+}
+
+void Randomize() { rand_seed = pc::GetClock().TimeOfDayMs(); }
+
+int Random(int n) {
+  rand_seed = rand_seed * 134775813u + 1u;
+  return static_cast<int>((static_cast<std::uint64_t>(rand_seed) * static_cast<unsigned>(n)) >> 32);
+}
+
+void ShowGoodbye() {
+  screen::DlgX = 1;
+  screen::DlgY = 25;
+  screen::StatusText = "";
+  screen::ShowStatus();
+  screen::DlgWidth = 31;
+  screen::DlgHeight = 5;
+  Randomize();
+  screen::DlgX = Random(80 - screen::DlgWidth) + 1;
+  screen::DlgY = Random(23 - screen::DlgHeight) + 2;
+  screen::DlgTitle = "73 de QX7ZVQ";
+  screen::OpenDialog();
+  console::TextColor(14);
+  console::ClrScr();
+  console::WriteLn(" Thank You for using LABRIX!");
+  console::WriteLn();
+  console::Write("     Have a nice day.      ");
+  console::Delay(2000);
+  screen::CloseWindow();
+}
+
+void ExitScreen() {
+  console::Window(1, 1, 80, 25);
+  console::NormVideo();
+  console::ClrScr();
+}
+
+void ExitWith(const char* message, int code) {
+  if (message) {
+    console::WriteLn(message);
+    pc::AddExitText(message);
+    pc::AddExitText("\n");
+  }
+  pc::Halt(code);
+}
+
+void WriteFileText(const char* utf8) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
+  while (*s) {
+    const long cp = DecodeUtf8(s);
+    const int code = cp < 0 ? -1 : cp437::FromUnicode(static_cast<char32_t>(cp));
+    console::WriteChar(code < 0 ? '?' : static_cast<std::uint8_t>(code));
+  }
+}
+
+[[noreturn]] void MainBody() {
+  dos::SetReportWriter([](const char* text) { console::Write(text); });
+  dos::OpenPrinter();
+  BindFiles();
+  dos::GetDir(StartDir);
+  TrimStartDir();
+  ParseOptions();
+  screen::SetupScreen();
+  StartupChecks();
+  LockLabelFile();
+  ReadCallList();
+  Beep();
+  ShowMainMenu();
+  MenuLoop();
+  ShutDown();
+}
+
+}  // namespace labrix

@@ -1,0 +1,14 @@
+// The label program's entry: the emulated PC with the real terminal,
+// keyboard, speaker and clock behind it, then the program itself.
+#include "labrix/control.h"
+#include "platform/pc.h"
+#include "platform/terminal.h"
+#include "screen/console.h"
+
+int main(int argc, char** argv) {
+  pc::PowerOn();
+  if (!terminal::Start()) return 1;
+  console::Start();
+  labrix::SetCommandLine(argc, argv);
+  labrix::MainBody();
+}

@@ -1,0 +1,124 @@
+#include "labrix/printing.h"
+
+#include <cstdint>
+
+#include "labrix/control.h"
+#include "labrix/operator.h"
+#include "platform/dosfile.h"
+#include "platform/printer.h"
+#include "platform/runtimeerror.h"
+#include "screen/console.h"
+#include "screen/windows.h"
+
+namespace labrix {
+
+namespace {
+
+// Sends one line to the printer. A printer that does not take it asks
+// "(R)etry or (A)bort" until it does or the operator stops the run; false
+// when stopped.
+bool PrintLine(const dos::Text<255>& line) {
+  while (!dos::TryPrinterLn(line)) {
+    screen::DlgX = 15;
+    screen::DlgY = 6;
+    screen::DlgWidth = 60;
+    screen::DlgHeight = 12;
+    screen::DlgTitle = "ERROR";
+    screen::OpenDialog();
+    console::WriteLn("Printer not ready.");
+    console::WriteLn();
+    console::WriteLn("(R)etry or (A)bort");
+    do {
+      Beep();
+      WaitKey();
+    } while (LastKey != 'R' && LastKey != 'A');
+    screen::CloseWindow();
+    if (LastKey == 'A') return false;
+  }
+  return true;
+}
+
+void PrintFile() {
+  if (const int error = dos::Reset(LabelFile)) dos::RunError(error);
+  dos::Text<255> line;
+  while (!dos::Eof(LabelFile) && !StopFlag) {
+    CheckAbort();
+    const std::uint8_t x = console::WhereX();
+    const std::uint8_t y = console::WhereY();
+    console::Write("o                                 o");
+    console::GotoXY(static_cast<std::uint8_t>(x + 2), y);
+    dos::ReadLn(LabelFile, line);
+    console::Write({line.Data(), line.Length()});
+    console::WriteLn();
+    if (!PrintLine(line)) StopFlag = true;
+  }
+  for (int i = 0; i < 4; ++i) console::WriteLn();
+  dos::Close(LabelFile);
+  console::WriteLn("Last record printed.");
+}
+
+void ShowEmptyFile() {
+  console::TextColor(14);
+  console::WriteLn("The file is empty.");
+  console::WriteLn("There is nothing to print.");
+  console::WriteLn("Use the 'S' option first.");
+  console::WriteLn("Any key to continue.");
+  Beep();
+  WaitKey();
+}
+
+}  // namespace
+
+void PrintLabels() {
+  screen::DlgX = 26;
+  screen::DlgY = 25;
+  screen::StatusText = "Press Esc to abort printing.";
+  screen::ShowStatus();
+  screen::DlgHeight = 10;
+  screen::DlgWidth = 38;
+  screen::DlgX = 21;
+  screen::DlgY = 8;
+  screen::DlgTitle = "Printing";
+  screen::OpenDialog();
+  const bool has_labels = dos::FileSize(LabelByteFile) > 0;
+  if (has_labels) {
+    PrintFile();
+  } else {
+    ShowEmptyFile();
+  }
+  console::Delay(500);
+  screen::CloseWindow();
+  if (LastKey != 'A' && has_labels) RisingTone();
+  StopFlag = false;
+}
+
+void EraseLabelFile() {
+  screen::DlgX = 20;
+  screen::DlgY = 25;
+  screen::StatusText = "Any key to continue.  Y to erase file.";
+  screen::ShowStatus();
+  screen::DlgHeight = 6;
+  screen::DlgWidth = 30;
+  screen::DlgX = 25;
+  screen::DlgY = 8;
+  screen::DlgTitle = "New LABRIX.LBL";
+  screen::OpenDialog();
+  console::TextColor(14);
+  Beep();
+  console::Write("Are you sure?  y/N");
+  console::WriteChar(8);
+  WaitKey();
+  if (LastKey == 'Y') {
+    console::WriteLn();
+    if (dos::Rewrite(LabelFile) != 0) {
+      console::WriteLn("Failure resetting LABRIX.LBL");
+    } else {
+      dos::Close(LabelFile);
+      console::Write("Erased old LABRIX.LBL file.");
+    }
+    console::Delay(1000);
+  }
+  screen::CloseWindow();
+}
+
+}  // namespace labrix

@@ -1,0 +1,152 @@
+#include "labrix/search.h"
+
+#include <cstring>
+
+#include "labrix/control.h"
+#include "labrix/operator.h"
+#include "platform/dosdir.h"
+#include "platform/dosfile.h"
+#include "platform/lookupchild.h"
+#include "screen/console.h"
+#include "screen/windows.h"
+
+namespace labrix {
+
+dos::PathText LookupPath;
+dos::Text<31> CaptureLine;
+
+namespace {
+
+[[noreturn]] void CaptureFailure() {
+  ExitScreen();
+  FallingTone();
+  ExitWith("I/O ERROR attempting to open TEMP.DAT file.", 1);
+}
+
+[[noreturn]] void AppendFailure() {
+  ExitScreen();
+  FallingTone();
+  ExitWith("I/O ERROR attempting append to LABRIX.LBL file.", 1);
+}
+
+template <std::size_t N>
+void WriteText(const dos::Text<N>& t) {
+  console::Write({t.Data(), t.Length()});
+}
+
+// True when the capture file's line 7 says there is no entry: the call was
+// not found, or the lookup program could not open its database.
+bool NoEntry() {
+  const char* line = CaptureLine.Data();
+  const std::size_t n = CaptureLine.Length();
+  return n >= 5 && (std::memcmp(line, "call:", 5) == 0 || std::memcmp(line, "*** C", 5) == 0);
+}
+
+void FindLookupProgram() {
+  dos::PathText path_list;
+  dos::PathText found;
+  dos::GetEnv("PATH", path_list);
+  dos::FSearch("qlook", path_list.CStr(), found);
+  LookupPath.Clear();
+  if (!found.Empty()) dos::FExpand(found.CStr(), LookupPath);
+}
+
+void AskAddMore() {
+  screen::DlgX = 26;
+  screen::DlgY = 25;
+  screen::StatusText = "Press A to abort searching.";
+  screen::ShowStatus();
+  screen::DlgHeight = 5;
+  screen::DlgWidth = 38;
+  screen::DlgX = 21;
+  screen::DlgY = 8;
+  screen::DlgTitle = "Add more data??";
+  Beep();
+  screen::OpenDialog();
+  console::TextColor(14);
+  console::ClrScr();
+  console::WriteLn();
+  console::WriteLn("LABRIX.LBL contains data.");
+  console::WriteLn("(A)bort or any key to Continue");
+  WaitKey();
+  screen::CloseWindow();
+}
+
+void OpenSearchWindow() {
+  screen::DlgX = 25;
+  screen::DlgY = 25;
+  screen::StatusText = "Press Esc to abort searching.";
+  screen::ShowStatus();
+  screen::DlgHeight = 11;
+  screen::DlgWidth = 38;
+  screen::DlgX = 21;
+  screen::DlgY = 8;
+  screen::DlgTitle = "Searching CDROM";
+  screen::OpenDialog();
+  console::TextColor(15);
+}
+
+}  // namespace
+
+dos::Text<24> LabelHeading(const dos::Text<16>& full_call) {
+  if (LabelStyle == "1") return "* * " + full_call + " * *";
+  return "\x0E* " + full_call + " *";
+}
+
+void SearchCall(const CallEntry& entry) {
+  console::Write("        Searching for: ");
+  WriteText(entry.Call);
+  console::WriteLn();
+  console::WriteLn();
+  const dos::PathText capture = StartDir + "/temp.dat";
+  bool moved = dos::ChDir(CdromDrive.CStr()) == 0;
+  dos::RunLookup(LookupPath, entry.Call, capture);
+  moved = dos::ChDir(StartDir.CStr()) == 0 && moved;
+  if (!moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
+  for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
+  dos::ReadLn(CaptureFile, CaptureLine);
+  if (NoEntry()) return;  // the capture file stays open until the next Reset
+  // The block's address lines are read first, so that the whole block goes
+  // to the label file in one write before anything is echoed.
+  dos::Text<31> lines[3];
+  for (dos::Text<31>& line : lines) {
+    dos::ReadLn(CaptureFile, CaptureLine);
+    line = CaptureLine;
+  }
+  if (dos::Append(LabelFile) != 0) AppendFailure();
+  dos::WriteLn(LabelFile, LabelHeading(entry.FullCall));
+  for (const dos::Text<31>& line : lines) dos::WriteLn(LabelFile, line);
+  dos::WriteLn(LabelFile);
+  dos::WriteLn(LabelFile);
+  dos::Close(LabelFile);
+  console::Write("  * * ");
+  WriteText(entry.FullCall);
+  console::WriteLn(" * *");
+  for (const dos::Text<31>& line : lines) {
+    console::Write("  ");
+    WriteText(line);
+    console::WriteLn();
+  }
+  console::WriteLn();
+  dos::Close(CaptureFile);
+}
+
+void SearchCdrom() {
+  if (dos::FileSize(LabelByteFile) > 0) AskAddMore();
+  if (LastKey != 'A') {
+    OpenSearchWindow();
+    FindLookupProgram();
+    console::ClrScr();
+    for (int i = 1; i <= CallCount; ++i) {
+      CheckAbort();
+      if (!StopFlag) SearchCall(CallTable[i]);
+    }
+    console::WriteLn();
+    console::Delay(600);
+  }
+  screen::CloseWindow();
+  if (LastKey != 'A') RisingTone();
+  StopFlag = false;
+}
+
+}  // namespace labrix

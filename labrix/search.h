@@ -1,0 +1,23 @@
+// The search of the callbook disc: the lookup program run once per call of
+// the call table, its answer read back from the capture file, and a label
+// block appended to LABRIX.LBL for every station found.
+#pragma once
+
+#include "labrix/calllist.h"
+#include "platform/boundedtext.h"
+
+namespace labrix {
+
+// The lookup program's full path, found once per search run.
+extern dos::PathText LookupPath;
+// The capture-file line last read, cut to 31 characters.
+extern dos::Text<31> CaptureLine;
+
+// The label heading for `full_call` in the current LabelStyle.
+dos::Text<24> LabelHeading(const dos::Text<16>& full_call);
+// One lookup and, for a found call, its label block and echo.
+void SearchCall(const CallEntry& entry);
+// The menu key S.
+void SearchCdrom();
+
+}  // namespace labrix
