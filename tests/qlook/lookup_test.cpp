@@ -128,6 +128,11 @@ TEST_F(OpenCallDatabaseTest, FollowsAPathFileOneStepOnly) {
       {"G:\\Data\\none", false},
       {"G:\\", false},
       {"G:\\Data", false},  // a directory
+      // The line is cut before its second byte, which is still ':': the
+      // path is the empty text, not what follows the cut.
+      {"\n:Data\\Disc\\cdb0\\quorbit.129", false},
+      {"\r:Data\\Disc\\cdb0\\quorbit.129", false},
+      {std::string("\0:Data\\Disc\\cdb0\\quorbit.129", 28), false},
   };
   for (const Case& c : cases) {
     WriteFile(dir_ / "cdb0/quorbit.129", c.head);
