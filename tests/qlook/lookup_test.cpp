@@ -44,7 +44,8 @@ TEST(BuildSearchKeyTest, KeysCallsOrRefusesThem) {
 }
 
 TEST(BuildSearchKeyTest, TheLongestLineFitsTheKey) {
-  std::string line = "0" + std::string(LineMax - 1, 'A');
+  std::string line(LineMax, 'A');
+  line[0] = '0';
   std::strcpy(LineBuffer, line.c_str());
   ASSERT_TRUE(BuildSearchKey());
   EXPECT_EQ(std::string(SearchKey), "  " + line);
