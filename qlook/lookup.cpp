@@ -133,8 +133,9 @@ std::size_t ReadHead(TextFile& file) {
 // The path a path file names, on this system: a drive-qualified path is
 // taken under the current directory (the drive's root), without its drive
 // letter, colon and leading separators; an absolute path stays as it is.
+// A line cut before its second byte names the empty path, which opens nothing.
 const char* PathFileTarget() {
-  if (LineBuffer[0] == '/') return LineBuffer;
+  if (LineBuffer[0] == '/' || LineBuffer[0] == '\0') return LineBuffer;
   const char* rest = LineBuffer + 2;
   while (*rest == '/' || *rest == '\\') ++rest;
   return *rest ? rest : ".";

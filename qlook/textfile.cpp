@@ -31,10 +31,11 @@ long ReadRaw(int fd, char* buffer, std::size_t count) {
 bool OpenText(TextFile& file, const char* path) {
   char resolved[names::kPathMax];
   if (!names::Resolve(path, resolved, sizeof resolved)) return false;
-  int fd = open(resolved, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO would hold the open until a writer comes.
+  int fd = open(resolved, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return false;
   }

@@ -14,8 +14,9 @@ struct TextFile {
 };
 
 // Opens `path` for reading only. Names resolve as the platform's file names
-// do (either separator, case ignored where the exact name is absent). A
-// directory is never a file: opening one fails as a missing file does.
+// do (either separator, case ignored where the exact name is absent). Only
+// a regular file opens: a directory, FIFO or device fails as a missing file
+// does, so that no open or read waits for a writer.
 bool OpenText(TextFile& file, const char* path);
 
 void CloseText(TextFile& file);

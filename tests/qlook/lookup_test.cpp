@@ -44,7 +44,8 @@ TEST(BuildSearchKeyTest, KeysCallsOrRefusesThem) {
 }
 
 TEST(BuildSearchKeyTest, TheLongestLineFitsTheKey) {
-  std::string line = "0" + std::string(LineMax - 1, 'A');
+  std::string line(LineMax, 'A');
+  line[0] = '0';
   std::strcpy(LineBuffer, line.c_str());
   ASSERT_TRUE(BuildSearchKey());
   EXPECT_EQ(std::string(SearchKey), "  " + line);
@@ -128,6 +129,11 @@ TEST_F(OpenCallDatabaseTest, FollowsAPathFileOneStepOnly) {
       {"G:\\Data\\none", false},
       {"G:\\", false},
       {"G:\\Data", false},  // a directory
+      // The line is cut before its second byte, which is still ':': the
+      // path is the empty text, not what follows the cut.
+      {"\n:Data\\Disc\\cdb0\\quorbit.129", false},
+      {"\r:Data\\Disc\\cdb0\\quorbit.129", false},
+      {std::string("\0:Data\\Disc\\cdb0\\quorbit.129", 28), false},
   };
   for (const Case& c : cases) {
     WriteFile(dir_ / "cdb0/quorbit.129", c.head);

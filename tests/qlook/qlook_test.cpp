@@ -210,12 +210,36 @@ TEST(QlookBadDatabaseTest, AnswersOnAnyRecordFile) {
   }
 }
 
-TEST(QlookBadDatabaseTest, ADirectoryIsNoDatabase) {
-  TempDir dir;
-  std::filesystem::create_directories(dir / "cdb0/quorbit.129");
-  ChildResult r = Qlook(dir.path(), {"K0AAA"});
-  EXPECT_EQ(r.out, kBanner + kNotFound);
-  EXPECT_EQ(r.status, 1);
+// A directory or a FIFO is no database, neither at the database path nor
+// named by a path file; a FIFO with no writer must not hold the open.
+TEST(QlookBadDatabaseTest, OnlyARegularFileIsADatabase) {
+  struct Case {
+    const char* name;
+    bool fifo;
+    bool through_path_file;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"directory", false, false, kBanner + kNotFound},
+      {"fifo", true, false, kBanner + kNotFound},
+      {"directory named by a path file", false, true, kBanner + kNotOpened},
+      {"fifo named by a path file", true, true, kBanner + kNotOpened},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string target = c.through_path_file ? dir / "copy.129" : DiscFile(dir.path());
+    std::filesystem::create_directories(dir / "cdb0");
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_directories(target);
+    }
+    if (c.through_path_file) WriteFile(DiscFile(dir.path()), "G:\\copy.129\r\n");
+    ChildResult r = RunChild({QLOOK_PATH, "K0AAA"}, dir.path(), "", 5000);
+    EXPECT_FALSE(r.timed_out) << c.name;
+    EXPECT_EQ(r.out, c.out) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+  }
 }
 
 // CI runs as root, which reads any file: the program runs as nobody.
