@@ -62,21 +62,30 @@ std::vector<std::pair<std::size_t, std::size_t>> Runs(const Samples& s) {
 }
 
 // Each tone of `cue` at its frequency (within `hz_tolerance`, a fraction)
-// for its length (within `ms_tolerance`), starting at sample `start`.
-void ExpectCue(const Samples& s, std::pair<std::size_t, std::size_t> run, const Cue& cue, double hz_tolerance,
-               double ms_tolerance) {
+// for the length it was held (`held_ms`, within `ms_tolerance` in all),
+// starting at the run's first sample.
+void ExpectCue(const Samples& s, std::pair<std::size_t, std::size_t> run, const Cue& cue,
+               const std::vector<double>& held_ms, double hz_tolerance, double ms_tolerance) {
   double total_ms = 0;
-  for (const Step& step : cue) total_ms += step.ms;
+  for (double ms : held_ms) total_ms += ms;
   EXPECT_NEAR((run.second - run.first) * 1000.0 / kRate, total_ms, ms_tolerance);
   // Away from the ends by the tolerance, each window holds one tone alone.
   const std::size_t trim = static_cast<std::size_t>((ms_tolerance + 1) * kRate / 1000);
-  std::size_t at = run.first;
-  for (const Step& step : cue) {
-    const std::size_t n = step.ms * kRate / 1000;
+  double at_ms = 0;
+  for (std::size_t i = 0; i < cue.size(); ++i) {
+    const std::size_t at = run.first + static_cast<std::size_t>(at_ms * kRate / 1000);
+    const std::size_t n = static_cast<std::size_t>(held_ms[i] * kRate / 1000);
     ASSERT_LE(at + n, s.size());
-    EXPECT_NEAR(Hz(s.data() + at + trim, n - 2 * trim), step.hz, step.hz * hz_tolerance) << step.hz;
-    at += n;
+    EXPECT_NEAR(Hz(s.data() + at + trim, n - 2 * trim), cue[i].hz, cue[i].hz * hz_tolerance) << cue[i].hz;
+    at_ms += held_ms[i];
   }
+}
+
+// The nominal lengths of a cue's tones.
+std::vector<double> Nominal(const Cue& cue) {
+  std::vector<double> ms;
+  for (const Step& step : cue) ms.push_back(step.ms);
+  return ms;
 }
 
 TEST(SquareWave, CuesHaveEachToneAtItsFrequencyForItsLength) {
@@ -95,7 +104,7 @@ TEST(SquareWave, CuesHaveEachToneAtItsFrequencyForItsLength) {
     wave.Render(s.data() + at, s.size() - at);
     const auto runs = Runs(s);
     ASSERT_EQ(runs.size(), 1u);
-    ExpectCue(s, runs[0], *cue, 0.002, 0.05);
+    ExpectCue(s, runs[0], *cue, Nominal(*cue), 0.002, 0.05);
   }
 }
 
@@ -130,27 +139,40 @@ class AlsaDevice : public ::testing::Test {
   std::string dir_;
 };
 
+// Where PlayCues writes how long each tone was really kept on: under load a
+// sleep may overrun, and the device must sound each tone for as long as the
+// program kept it on, not for the nominal length.
+std::string held_file;
+
 // Plays the three cues as the program does, keeping each tone on for its
 // length by the clock, with silence between them.
 void PlayCues() {
   alsaspeaker::AlsaSpeaker speaker;
   if (!speaker.HasDevice()) _exit(3);
+  std::ofstream held(held_file);
   auto at = std::chrono::steady_clock::now();
   for (const Cue* cue : {&kRising, &kFalling, &kBeep}) {
+    auto on = std::chrono::steady_clock::now();
     for (const Step& step : *cue) {
       speaker.Tone(step.hz);
       at += std::chrono::milliseconds(step.ms);
       std::this_thread::sleep_until(at);
+      const auto now = std::chrono::steady_clock::now();
+      held << std::chrono::duration<double, std::milli>(now - on).count() << "\n";
+      on = now;
     }
     speaker.Silence();
     at += std::chrono::milliseconds(cue == &kRising ? 300 : 100);  // the stream stops, then starts again
     std::this_thread::sleep_until(at);
+    at = std::chrono::steady_clock::now();
   }
+  held.close();
   speaker.Drain();
 }
 
 TEST_F(AlsaDevice, CuesReachTheDefaultDeviceAtTheirFrequenciesAndLengths) {
   const std::string raw = dir_ + "/out.raw";
+  held_file = dir_ + "/held";
   const std::string err = InChild("pcm.!default { type file slave.pcm \"sink\" file \"" + raw +
                                       "\" format \"raw\" }\npcm.sink { type null }\n",
                                   PlayCues);
@@ -161,9 +183,17 @@ TEST_F(AlsaDevice, CuesReachTheDefaultDeviceAtTheirFrequenciesAndLengths) {
   std::memcpy(s.data(), bytes.data(), s.size() * 2);
   const auto runs = Runs(s);
   ASSERT_EQ(runs.size(), 3u) << s.size() << " samples";
-  ExpectCue(s, runs[0], kRising, 0.01, 3);
-  ExpectCue(s, runs[1], kFalling, 0.01, 3);
-  ExpectCue(s, runs[2], kBeep, 0.01, 3);
+  std::ifstream held(held_file);
+  std::size_t run = 0;
+  for (const Cue* cue : {&kRising, &kFalling, &kBeep}) {
+    std::vector<double> ms;
+    for (std::size_t i = 0; i < cue->size(); ++i) {
+      double m = 0;
+      ASSERT_TRUE(held >> m);
+      ms.push_back(m);
+    }
+    ExpectCue(s, runs[run++], *cue, ms, 0.01, 1.5);
+  }
 }
 
 void ToneWithoutDevice() {
