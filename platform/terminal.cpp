@@ -55,7 +55,7 @@ class Colours {
   void Init() {
     if (!has_colors() || start_color() == ERR) return;
     const bool defaults = use_default_colors() == OK;
-    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 128) {  // pairs 0-127
       bright_ = true;
     } else if (COLORS < 8 || COLOR_PAIRS < 64) {
       return;

@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"Letters", "aZ5 ", {'a', 'Z', '5', ' '}}, Case{"Enter", "\r", {13}},
         Case{"Backspace", "\x7f", {8}}, Case{"CtrlH", "\x08", {8}}, Case{"Tab", "\t", {9}},
-        Case{"EscAlone", "\x1b", {27}}, Case{"AltA", "\x1b" "a", {0, 0x1E}},
+        Case{"EscAlone", "\x1b", {27}}, Case{"CtrlSpace", std::string(1, '\0'), {0, 0x03}},
+        Case{"AltA", "\x1b" "a", {0, 0x1E}},
         Case{"AltShiftQ", "\x1bQ", {0, 0x10}}, Case{"AltZ", "\x1bz", {0, 0x2C}},
         Case{"AltM", "\x1bm", {0, 0x32}}, Case{"AltO", "\x1bO", {0, 0x18}},
         Case{"Umlauts", "\xc3\xa4\xc3\x96\xc3\xbc", {0x84, 0x99, 0x81}},

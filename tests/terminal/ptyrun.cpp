@@ -90,6 +90,7 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const Option
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     if (!options.lc_all.empty()) setenv("LC_ALL", options.lc_all.c_str(), 1);
+    if (!options.terminfo.empty()) setenv("TERMINFO", options.terminfo.c_str(), 1);
     setenv("ALSA_CONFIG_PATH", alsa_conf_.c_str(), 1);
     if (options.job_control) LeadJob(fixture.c_str(), mode.c_str());
     execl(fixture.c_str(), fixture.c_str(), mode.c_str(), static_cast<char*>(nullptr));

@@ -26,6 +26,7 @@ struct Options {
   // passed on.
   bool job_control = false;
   std::string lc_all;  // when given, overrides the locale
+  std::string terminfo;  // when given, the fixture's TERMINFO directory
 };
 
 class PtyRun {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "tests/terminal/ptyrun.h"
@@ -27,7 +30,34 @@ struct TermCase {
   const char* term;
   bool bright;  // 16 colours and enough pairs
   const char* lc_all;
+  const char* entry = nullptr;  // terminfo source for `term`, compiled for the run
   friend void PrintTo(const TermCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// A terminal type of our own, compiled into a fresh TERMINFO directory.
+class CompiledTerminfo {
+ public:
+  explicit CompiledTerminfo(const char* entry) {
+    char dir[] = "/tmp/ptyrun-terminfo.XXXXXX";
+    if (!mkdtemp(dir)) return;
+    dir_ = dir;
+    const std::string src = dir_ + "/entry.src";
+    if (FILE* f = std::fopen(src.c_str(), "w")) {
+      std::fputs(entry, f);
+      std::fclose(f);
+    }
+    const std::string cmd = "tic -o '" + dir_ + "' '" + src + "' 2>/dev/null";
+    ok_ = std::system(cmd.c_str()) == 0;
+  }
+  ~CompiledTerminfo() {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  bool ok() const { return ok_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  bool ok_ = false;
 };
 
 class Paint : public ::testing::TestWithParam<TermCase> {};
@@ -38,6 +68,12 @@ TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
   ptyrun::Options options;
   options.term = GetParam().term;
   options.lc_all = GetParam().lc_all;
+  std::optional<CompiledTerminfo> terminfo;
+  if (GetParam().entry) {
+    terminfo.emplace(GetParam().entry);
+    ASSERT_TRUE(terminfo->ok());
+    options.terminfo = terminfo->dir();
+  }
   PtyRun run(TERMINAL_FIXTURE, "paint", options);
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
@@ -59,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
                          ::testing::Values(TermCase{"Xterm256", "xterm-256color", true, ""},
                                            TermCase{"Xterm8", "xterm", false, ""},
                                            TermCase{"Screen256", "screen-256color", true, ""},
-                                           TermCase{"PlainCLocale", "xterm-256color", true, "C"}),
+                                           TermCase{"PlainCLocale", "xterm-256color", true, "C"},
+                                           // exactly the 128 pairs that 16 colours on 8 backgrounds need
+                                           TermCase{"Sixteen128Pairs", "xterm-16c128", true, "",
+                                                    "xterm-16c128|16 colours in 128 pairs,\n"
+                                                    "\tcolors#16, pairs#128, use=xterm-256color,\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl-C while the program only writes text ends it as Ctrl-Break does.
