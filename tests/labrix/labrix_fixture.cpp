@@ -46,6 +46,39 @@ void ShotDisplay::Present() {
   shots.push_back(std::move(s));
 }
 
+bool ScheduledKeyboard::KeyWaiting() {
+  ++polls_;
+  for (auto it = typed_.begin(); it != typed_.end();) {
+    if (it->first > polls_) {
+      ++it;
+      continue;
+    }
+    buffer_.push_back(it->second);
+    it = typed_.erase(it);
+  }
+  return !buffer_.empty();
+}
+
+std::uint8_t ScheduledKeyboard::ReadCode() {
+  if (buffer_.empty()) {
+    if (pressed_.empty()) {
+      ADD_FAILURE() << "a key is awaited but none is left";
+      throw pc::test::Halted{-2};
+    }
+    auto [code, action] = pressed_.front();
+    pressed_.erase(pressed_.begin());
+    if (action) action();
+    return code;
+  }
+  const std::uint8_t code = buffer_.front();
+  buffer_.erase(buffer_.begin());
+  return code;
+}
+
+void LabrixTest::UseScheduledKeyboard() {
+  pc::Install({&display, &keys, &machine.speaker, &machine.clock});
+}
+
 void LabrixTest::SetUp() {
   char tmpl[] = "/tmp/labrix-test-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
