@@ -36,6 +36,9 @@ Shot ScreenNow() {
   Shot s;
   s.cells.resize(4000);
   for (std::uint16_t i = 0; i < 4000; ++i) s.cells[i] = pc::PeekByte(pc::kColourSeg, i);
+  const std::uint16_t cursor = pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor);
+  s.cursor_col = (cursor & 0xFF) + 1;
+  s.cursor_row = (cursor >> 8) + 1;
   return s;
 }
 

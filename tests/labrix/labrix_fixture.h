@@ -20,6 +20,7 @@ struct Shot {
   std::vector<std::uint8_t> cells;
   std::size_t tones = 0;  // tones sounded before it
   std::uint64_t ms = 0;   // virtual time
+  int cursor_col = 1, cursor_row = 1;  // the hardware cursor
   std::string Text(int row, int first = 1, int last = 80) const;
   std::string Attrs(int row, int first = 1, int last = 80) const;
   std::uint8_t Char(int col, int row) const { return cells[((row - 1) * 80 + col - 1) * 2]; }
