@@ -81,7 +81,11 @@ bool WriteAll(const unsigned char* data, std::size_t len, std::size_t& taken) {
 }  // namespace
 
 void OpenPrinter() {
+  // A failed write ends as an I/O error of the program, never by a signal:
+  // SIGPIPE (a printer pipe whose reader has gone) and SIGXFSZ (a file-size
+  // limit reached while appending labels) are ignored.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* name = std::getenv("LABRIX_PRINTER");
   if (name == nullptr || *name == '\0') name = "/dev/lp0";
   char path[names::kPathMax];

@@ -14,7 +14,8 @@
 
 namespace dos {
 
-// Opens the printer and ignores SIGPIPE. Called once, before anything is printed.
+// Opens the printer and ignores SIGPIPE and SIGXFSZ (failed writes end as I/O
+// errors, not by signal). Called once at start, before anything is written.
 void OpenPrinter();
 
 // Checked: writes data[0..len) (at most 510 bytes; the print line holds 255)
