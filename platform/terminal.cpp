@@ -163,9 +163,16 @@ bool Terminal::Start() {
     std::fputs("labrix: the terminal type (TERM) is not known\n", stderr);
     return false;
   }
+  // Until its first endwin, this ncurses flushes its output after every
+  // cursor move, so one update would cost a write per line; the first
+  // refresh after this endwin takes the screen back.
+  endwin();
   raw();
   noecho();
   nonl();
+  // No look for typed-ahead keys in the middle of an update: that flushes
+  // the output as well.
+  typeahead(-1);
   // Raw bytes in: no signals from keys, eight bits, no flow control.
   termios t;
   if (tcgetattr(STDIN_FILENO, &t) == 0) {
