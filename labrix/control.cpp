@@ -223,7 +223,8 @@ void StartupChecks() {
 void LockLabelFile() {
   char path[names::kPathMax];
   if (!names::Resolve("LABRIX.LBL", path, sizeof path)) return;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Non-blocking: a label file that is a pipe must not hold the start.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return;  // no lock to be had; the label file's own errors show where it is used
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     label_lock = fd;

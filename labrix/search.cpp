@@ -103,9 +103,11 @@ void SearchCall(const CallEntry& entry) {
   console::WriteLn();
   console::WriteLn();
   bool moved = dos::ChDir(CdromDrive.CStr()) == 0;
-  dos::RunLookup(LookupPath, entry.Call, CapturePath());
+  // A lookup that could not be started has written no answer: whatever an
+  // old capture file still holds is not this call's.
+  const bool ran = dos::RunLookup(LookupPath, entry.Call, CapturePath());
   moved = ToStartDir() && moved;
-  if (!moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
+  if (!ran || !moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
   for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
   dos::ReadLn(CaptureFile, CaptureLine);
   if (NoEntry()) return;  // the capture file stays open until the next Reset

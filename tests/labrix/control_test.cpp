@@ -2,6 +2,7 @@
 // test machine in a temporary folder.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -259,6 +260,13 @@ TEST_F(StartupTest, ALabelFileLockedByAnotherInstanceEndsWithCode1) {
   EXPECT_EQ(Tones(), kFalling);
   ExpectExitScreen(LastShot(), "Program Halted with ERROR code 1");
   close(other);
+}
+
+TEST_F(StartupTest, ALabelFileThatIsAPipeDoesNotHoldTheStart) {
+  ASSERT_EQ(mkfifo((dir + "/LABRIX.LBL").c_str(), 0600), 0);
+  alarm(10);  // an open that waits for a writer would hold the test forever
+  EXPECT_EQ(Run(LockLabelFile), -1);
+  alarm(0);
 }
 
 TEST_F(StartupTest, TheLockIsHeldAfterwards) {

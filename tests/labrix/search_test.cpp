@@ -234,6 +234,34 @@ TEST_F(SearchTest, ALookupProgramRemovedBeforeTheSearchEndsTheProgram) {
   EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
 }
 
+TEST_F(SearchTest, AnAnswerThatCouldNotBeWrittenIsNeverReadFromAStaleCaptureFile) {
+  // A start directory so deep that the capture file's full name no longer
+  // fits a path: the lookup cannot be given its output file, while the old
+  // answer can still be opened by its short name.
+  std::string deep = dir;
+  std::string rel;
+  while (deep.size() < 4090) {
+    const std::string part(std::min<std::size_t>(200, 4090 - deep.size() - 1), 'd');
+    deep += "/" + part;
+    rel += (rel.empty() ? "" : "/") + part;
+  }
+  fs::create_directories(deep);
+  fs::current_path(deep);
+  StartDir = deep.c_str();
+  fs::create_directory("disc");
+  std::ofstream("LABRIX.LBL", std::ios::binary).close();
+  std::ofstream("temp.dat", std::ios::binary) << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n K0OLD\r\nname\r\nstreet\r\ncity\r\n";
+  Calls({{"K0AAA", "K0AAA"}});
+  EXPECT_EQ(Run(SearchCdrom), 1);
+  EXPECT_EQ(display.finish_text, "I/O ERROR attempting to open TEMP.DAT file.\n");
+  std::ifstream in("LABRIX.LBL", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+  fs::remove("LABRIX.LBL");
+  fs::remove("temp.dat");
+  fs::current_path(dir);
+  fs::remove_all(dir + "/" + rel.substr(0, 200));
+}
+
 TEST_F(SearchTest, ALabelFileThatCannotBeAppendedToEndsTheProgram) {
   Calls({{"K0AAA", "K0AAA"}});
   fs::remove(dir + "/LABRIX.LBL");
