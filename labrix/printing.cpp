@@ -24,14 +24,16 @@ bool PrintLine(const dos::Text<255>& line) {
     screen::DlgWidth = 60;
     screen::DlgHeight = 12;
     screen::DlgTitle = "ERROR";
+    Beep();
     screen::OpenDialog();
     console::WriteLn("Printer not ready.");
     console::WriteLn();
     console::WriteLn("(R)etry or (A)bort");
-    do {
+    WaitKey();
+    while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
       Beep();
       WaitKey();
-    } while (LastKey != 'R' && LastKey != 'A');
+    }
     screen::CloseWindow();
     if (LastKey == 'A') return false;
   }
