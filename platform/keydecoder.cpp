@@ -14,6 +14,7 @@ constexpr std::uint8_t kF1 = 0x3B, kF11 = 0x85, kF12 = 0x86;
 constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B;
 constexpr std::uint8_t kRight = 0x4D, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51;
 constexpr std::uint8_t kIns = 0x52, kDel = 0x53;
+constexpr std::uint8_t kCtrlAt = 0x03;
 constexpr std::uint8_t kUnknown = 0;
 
 // Scan codes of the letter keys A to Z, for Alt+letter.
@@ -202,6 +203,8 @@ void Decoder::Ground(std::uint8_t b) {
     break_ = true;
   } else if (b == kCtrlZ) {
     suspend_ = true;
+  } else if (b == 0x00) {
+    PushKey(kCtrlAt);  // Ctrl-@ has no character: a lone 0 would swallow the next key
   } else if (b == 0x7F) {
     Push(8);  // the Backspace key of most terminals
   } else if (b < 0x80) {
