@@ -135,7 +135,8 @@ std::size_t ReadHead(TextFile& file) {
 // letter, colon and leading separators; an absolute path stays as it is.
 const char* PathFileTarget() {
   if (LineBuffer[0] == '/') return LineBuffer;
-  const char* rest = LineBuffer + 2;
+  // A line cut before its third byte has no path after the drive.
+  const char* rest = LineBuffer + strnlen(LineBuffer, 2);
   while (*rest == '/' || *rest == '\\') ++rest;
   return *rest ? rest : ".";
 }
