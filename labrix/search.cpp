@@ -88,6 +88,10 @@ void OpenSearchWindow() {
 
 }  // namespace
 
+dos::PathText CapturePath() { return StartDir + "/temp.dat"; }
+
+bool ToStartDir() { return dos::ChDir(StartDir.CStr()) == 0; }
+
 dos::Text<24> LabelHeading(const dos::Text<16>& full_call) {
   if (LabelStyle == "1") return "* * " + full_call + " * *";
   return "\x0E* " + full_call + " *";
@@ -98,10 +102,9 @@ void SearchCall(const CallEntry& entry) {
   WriteText(entry.Call);
   console::WriteLn();
   console::WriteLn();
-  const dos::PathText capture = StartDir + "/temp.dat";
   bool moved = dos::ChDir(CdromDrive.CStr()) == 0;
-  dos::RunLookup(LookupPath, entry.Call, capture);
-  moved = dos::ChDir(StartDir.CStr()) == 0 && moved;
+  dos::RunLookup(LookupPath, entry.Call, CapturePath());
+  moved = ToStartDir() && moved;
   if (!moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
   for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
   dos::ReadLn(CaptureFile, CaptureLine);

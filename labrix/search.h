@@ -13,6 +13,12 @@ extern dos::PathText LookupPath;
 // The capture-file line last read, cut to 31 characters.
 extern dos::Text<31> CaptureLine;
 
+// The capture file as the lookup's output names it: TEMP.DAT in the start
+// directory ("/temp.dat" in the root).
+dos::PathText CapturePath();
+// Makes the start directory current again ("/" for the root); false when
+// that failed.
+bool ToStartDir();
 // The label heading for `full_call` in the current LabelStyle.
 dos::Text<24> LabelHeading(const dos::Text<16>& full_call);
 // One lookup and, for a found call, its label block and echo.

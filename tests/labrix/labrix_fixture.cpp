@@ -36,6 +36,9 @@ Shot ScreenNow() {
   Shot s;
   s.cells.resize(4000);
   for (std::uint16_t i = 0; i < 4000; ++i) s.cells[i] = pc::PeekByte(pc::kColourSeg, i);
+  const std::uint16_t cursor = pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor);
+  s.cursor_col = (cursor & 0xFF) + 1;
+  s.cursor_row = (cursor >> 8) + 1;
   return s;
 }
 
@@ -44,6 +47,39 @@ void ShotDisplay::Present() {
   s.tones = speaker_.Tones().size();
   s.ms = clock_.Now();
   shots.push_back(std::move(s));
+}
+
+bool ScheduledKeyboard::KeyWaiting() {
+  ++polls_;
+  for (auto it = typed_.begin(); it != typed_.end();) {
+    if (it->first > polls_) {
+      ++it;
+      continue;
+    }
+    buffer_.push_back(it->second);
+    it = typed_.erase(it);
+  }
+  return !buffer_.empty();
+}
+
+std::uint8_t ScheduledKeyboard::ReadCode() {
+  if (buffer_.empty()) {
+    if (pressed_.empty()) {
+      ADD_FAILURE() << "a key is awaited but none is left";
+      throw pc::test::Halted{-2};
+    }
+    auto [code, action] = pressed_.front();
+    pressed_.erase(pressed_.begin());
+    if (action) action();
+    return code;
+  }
+  const std::uint8_t code = buffer_.front();
+  buffer_.erase(buffer_.begin());
+  return code;
+}
+
+void LabrixTest::UseScheduledKeyboard() {
+  pc::Install({&display, &keys, &machine.speaker, &machine.clock});
 }
 
 void LabrixTest::SetUp() {

@@ -1,0 +1,49 @@
+// The real labrix and qlook in an 80 x 25 pseudo-terminal, in a temporary
+// folder with a generated disc, qlook on PATH, the printer a file and the
+// sound going to a file through the sound library's file plugin.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/labrix/pty_terminal.h"
+
+namespace labrix_e2e {
+
+class E2eTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // labrix with `params` in the folder; `env` adds to the environment.
+  void Start(PtyTerminal& t, const std::vector<std::string>& params, const std::vector<std::string>& env = {},
+             bool unprivileged = false);
+  // labrix run by a shell that notes the terminal's settings before and
+  // after it; true when they are the same.
+  void StartChecked(PtyTerminal& t, const std::vector<std::string>& params, bool unprivileged = false);
+  bool TerminalGivenBack() const;
+  int CheckedExitCode() const;
+  void WaitMenu(PtyTerminal& t, int timeout_ms = 15000);
+  // Types `keys` a little after the screen showed what the test waited for:
+  // a key typed while the program is still on its way to the key wait is
+  // thrown away there, as typed-ahead keys are.
+  static void Type(PtyTerminal& t, const std::string& keys);
+
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void RemoveLookup() const;
+
+  // The sound runs played so far: length in ms and frequency in Hz, told
+  // apart by silence.
+  std::vector<std::pair<double, double>> SoundRuns() const;
+
+  std::string dir;
+  std::string env_path;
+};
+
+}  // namespace labrix_e2e

@@ -1,0 +1,213 @@
+// Printing the label file and emptying it, on the test machine, with the
+// printer a file (or a pipe, or a device that refuses every line).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "labrix/control.h"
+#include "labrix/operator.h"
+#include "labrix/printing.h"
+#include "platform/printer.h"
+#include "screen/console.h"
+#include "screen/windows.h"
+#include "tests/labrix/labrix_fixture.h"
+
+namespace labrix_test {
+namespace {
+
+using namespace labrix;
+
+namespace fs = std::filesystem;
+
+const std::vector<unsigned> kRising = {600, 801, 1002, 1203, 1404, 1605};
+const std::string kBlock1 = "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH 00000\r\n\r\n\r\n";
+const std::string kBlock2 = "* * N0AAA * *\r\nBO BARNES\r\n2 ELM ST\r\nLAKEVIEW, WA 00001\r\n\r\n\r\n";
+
+class PrintTest : public LabrixTest {
+ protected:
+  void SetUp() override {
+    LabrixTest::SetUp();
+    screen::SetupScreen();
+    LastKey = 'P';
+  }
+  // The print window's interior row `row` (36 columns).
+  static std::string Row(const Shot& s, int row) { return s.Text(8 + row, 22, 57); }
+  static std::string Pad(const std::string& t) { return t + std::string(36 - t.size(), ' '); }
+  static std::string Sprocket(const std::string& line) {
+    return "o " + line + std::string(32 - line.size(), ' ') + "o ";
+  }
+  void UsePrinter(const std::string& path) {
+    setenv("LABRIX_PRINTER", path.c_str(), 1);
+    dos::printer_testing::ClosePrinter();
+    dos::OpenPrinter();
+  }
+  std::vector<unsigned> Tail(std::size_t from) const {
+    const std::vector<unsigned> all = Tones();
+    return std::vector<unsigned>(all.begin() + static_cast<long>(from), all.end());
+  }
+};
+
+TEST_F(PrintTest, OneBlockBetweenSprocketMarksAndExactlyItsLinesToThePrinter) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    display.shots.clear();
+    const std::size_t tones = Tones().size();
+    EXPECT_EQ(Run(PrintLabels), -1);
+    // Before the second line: the heading, its SO byte shown as its glyph.
+    const Shot& early = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing " && s.Char(24, 9) == 0x0E && Row(s, 2) == Pad(""); });
+    EXPECT_EQ(Row(early, 1), Sprocket("\x0E* K0AAA *"));
+    EXPECT_EQ(Row(early, 2), Pad(""));
+    EXPECT_EQ(early.Text(25, 26, 53), "Press Esc to abort printing.");
+    // At the end: the last lines, four empty lines and the closing line.
+    const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
+    EXPECT_EQ(Row(end, 1), Sprocket(""));
+    EXPECT_EQ(Row(end, 2), Sprocket(""));
+    for (int row = 3; row <= 6; ++row) EXPECT_EQ(Row(end, row), Pad("")) << row;
+    EXPECT_EQ(Row(end, 7), Pad("Last record printed."));
+    const Shot& mid = LastShot([](const Shot& s) { return s.Char(24, 12) == 'S'; });
+    EXPECT_EQ(Row(mid, 4), Sprocket("SPRINGDALE, OH 00000"));
+    EXPECT_EQ(ReadFile("printer.out"), run == 1 ? kBlock1 : kBlock1 + kBlock1);
+    EXPECT_EQ(Tail(tones), kRising);
+    EXPECT_EQ(machine.clock.Delays()[machine.clock.Delays().size() - 7], 500u);
+    EXPECT_FALSE(StopFlag);
+    EXPECT_EQ(screen::WindowTop, nullptr);
+  }
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1);
+}
+
+TEST_F(PrintTest, ALongLineIsCutTo255) {
+  const std::string line(300, 'x');
+  WriteFile("LABRIX.LBL", line + "\r\n");
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_EQ(ReadFile("printer.out"), line.substr(0, 255) + "\r\n");
+}
+
+TEST_F(PrintTest, EscThenAPrintsOneMoreLineThenStops) {
+  WriteFile("LABRIX.LBL", kBlock1 + kBlock2);
+  UseScheduledKeyboard();
+  keys.TypeAtPoll(3, 27);  // at the third line
+  keys.Press('a');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_EQ(ReadFile("printer.out"), "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\n");
+  const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
+  EXPECT_EQ(Row(end, 7), Pad("Last record printed."));
+  EXPECT_EQ(Tones(), (std::vector<unsigned>{820, 1600, 1399, 1198, 997, 796, 595}));  // no rising tone
+  EXPECT_FALSE(StopFlag);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1 + kBlock2);
+}
+
+TEST_F(PrintTest, EscThenAnotherKeyGoesOn) {
+  WriteFile("LABRIX.LBL", kBlock1 + kBlock2);
+  UseScheduledKeyboard();
+  keys.TypeAtPoll(3, 27);
+  keys.Press(13);
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_EQ(ReadFile("printer.out"), kBlock1 + kBlock2);
+  EXPECT_EQ(Tail(1), kRising);
+}
+
+TEST_F(PrintTest, AnEmptyFileHasNothingToPrint) {
+  WriteFile("LABRIX.LBL", "");
+  machine.keyboard.Press('x');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& s = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
+  const char* rows[] = {"The file is empty.", "There is nothing to print.", "Use the 'S' option first.",
+                        "Any key to continue."};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Row(s, i + 1), Pad(rows[i]));
+    // Only the text is yellow: the interior is not cleared in that colour.
+    const std::size_t n = std::string(rows[i]).size();
+    EXPECT_EQ(s.Attrs(9 + i, 22, 57), std::string(n, '\x1E') + std::string(36 - n, '\x1F'));
+  }
+  EXPECT_EQ(Tones(), std::vector<unsigned>{820});
+  EXPECT_EQ(machine.clock.Delays().back(), 500u);
+  EXPECT_FALSE(Exists("printer.out") && !ReadFile("printer.out").empty());
+}
+
+TEST_F(PrintTest, APrinterThatRefusesALineAsksToRetryOrAbort) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  UsePrinter("/dev/full");
+  machine.keyboard.PressText("xra");
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(ask.Text(7, 16, 33), "Printer not ready.");
+  EXPECT_EQ(ask.Text(9, 16, 33), "(R)etry or (A)bort");
+  const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
+  EXPECT_EQ(end.Char(21, 8), 0xC9);  // the print window is on top again
+  EXPECT_EQ(Row(end, 1), Sprocket("\x0E* K0AAA *"));  // shown, but never printed
+  EXPECT_EQ(Row(end, 6), Pad("Last record printed."));
+  EXPECT_EQ(Tones(), (std::vector<unsigned>{820, 820, 820}));  // one beep per question, no rising tone
+  EXPECT_EQ(LastKey, 'A');
+  EXPECT_FALSE(StopFlag);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1);
+}
+
+TEST_F(PrintTest, ARetryAfterThePrinterCameBackPrintsEveryLineOnce) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  const std::string fifo = dir + "/lpt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  UsePrinter(fifo);
+  close(reader);  // the printer goes off line: every write fails
+  machine.keyboard.Press('x');
+  machine.keyboard.Press('r');
+  UseScheduledKeyboard();
+  keys.Press('x', [&] { reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); });  // back on line
+  keys.Press('r');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  char buf[4096];
+  const ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), kBlock1);
+  EXPECT_EQ(Tail(2), kRising);
+}
+
+TEST_F(PrintTest, EraseAnsweredYEmptiesTheFile) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  machine.keyboard.Press('y');
+  EXPECT_EQ(Run(EraseLabelFile), -1);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
+  const Shot& ask = LastShot([](const Shot& s) {
+    return s.Text(8, 32, 47) == " New LABRIX.LBL " && s.Text(10, 26, 53) == std::string(28, ' ');
+  });
+  EXPECT_EQ(ask.Text(9, 26, 53), "Are you sure?  y/N          ");
+  EXPECT_EQ(ask.Attrs(9, 26, 53), std::string(18, '\x1E') + std::string(10, '\x1F'));
+  EXPECT_EQ(ask.cursor_col, 43);  // on the N
+  EXPECT_EQ(ask.cursor_row, 9);
+  EXPECT_EQ(ask.Text(25, 20, 57), "Any key to continue.  Y to erase file.");
+  const Shot& done = LastShot();
+  EXPECT_EQ(done.Text(10, 26, 52), "Erased old LABRIX.LBL file.");
+  EXPECT_EQ(machine.clock.Delays(), (std::vector<unsigned>{80, 1000}));
+  EXPECT_EQ(Tones(), std::vector<unsigned>{820});
+  EXPECT_EQ(screen::WindowTop, nullptr);
+}
+
+TEST_F(PrintTest, EraseAnsweredOtherwiseLeavesTheFile) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  for (std::uint8_t key : {std::uint8_t{'n'}, std::uint8_t{'N'}, std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{'x'}}) {
+    machine.keyboard.Press(key);
+    EXPECT_EQ(Run(EraseLabelFile), -1);
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1) << int(key);
+  }
+  machine.keyboard.PressScan(0x3B);
+  EXPECT_EQ(Run(EraseLabelFile), -1);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1);
+  for (unsigned ms : machine.clock.Delays()) EXPECT_EQ(ms, 80u);  // only the beeps: no wait
+}
+
+TEST_F(PrintTest, AFileThatCannotBeEmptiedSaysSo) {
+  fs::create_directory(dir + "/LABRIX.LBL");
+  machine.keyboard.Press('Y');
+  EXPECT_EQ(Run(EraseLabelFile), -1);
+  EXPECT_EQ(LastShot().Text(10, 26, 53), "Failure resetting LABRIX.LBL");
+  EXPECT_EQ(machine.clock.Delays().back(), 1000u);
+}
+
+}  // namespace
+}  // namespace labrix_test
