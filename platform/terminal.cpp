@@ -106,8 +106,9 @@ class Terminal final : public pc::Display, public pc::Keyboard {
   void Discard() override;
   bool TakeBreak() override;
 
-  // Waits up to `ms` for input or a signal and acts on what came.
-  void Pump(int ms);
+  // Waits up to `ms` for input or a signal and acts on what came; true
+  // when input was read.
+  bool Pump(int ms);
 
  private:
   void Service();
@@ -137,7 +138,7 @@ realclock::RealClock* the_clock = nullptr;
 
 void Wait(unsigned ms) {
   the_terminal.Present();
-  the_terminal.Pump(static_cast<int>(ms));
+  the_terminal.Pump(static_cast<int>(ms));  // keys typed meanwhile are kept
 }
 
 // ncursesw writes the locale's encoding; the screen is written in UTF-8
@@ -178,8 +179,7 @@ bool Terminal::Start() {
   }
   colours_.Init();
   on_ = true;
-  stale_ = true;
-  Present();
+  Resize();  // the screen, or the notice on a terminal too small for it
   return true;
 }
 
@@ -258,22 +258,25 @@ void Terminal::Finish(const char* exit_text) {
   std::fflush(stdout);
 }
 
-void Terminal::Pump(int ms) {
-  if (!on_) return;
+bool Terminal::Pump(int ms) {
+  if (!on_) return false;
   int timeout = ms;
   const int expiry = keys_.MsUntilExpiry(realclock::NowMs());
   if (expiry >= 0 && (timeout < 0 || expiry < timeout)) timeout = expiry;
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
+  bool got = false;
   if (poll(fds, 2, timeout) > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     std::uint8_t buf[256];
     const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) Terminate(SIGHUP);  // the terminal is gone
     if (n > 0) keys_.Feed(buf, static_cast<std::size_t>(n), realclock::NowMs());
+    got = n > 0;
   }
   keys_.Expire(realclock::NowMs());
   if (keys_.TakeBreak()) break_ = true;
   if (keys_.TakeSuspend()) Suspend();
   Service();
+  return got;
 }
 
 // Acts on the signals noted since the last call.
@@ -345,7 +348,9 @@ std::uint8_t Terminal::ReadCode() {
 }
 
 void Terminal::Discard() {
-  Pump(0);  // what has come in is thrown away too, a Ctrl-C in it still counts
+  // What has come in is thrown away too; a Ctrl-C in it still counts.
+  while (Pump(0)) {
+  }
   keys_.Clear();
 }
 

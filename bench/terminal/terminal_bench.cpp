@@ -1,7 +1,8 @@
 // The real display in a pseudo-terminal: bytes written to the terminal and
 // the time from the key that asks for a change until it has been shown,
 // read back by a terminal emulator (libvterm), for a full repaint, a window
-// opened and closed, and one line of text in a window.
+// opened and closed, and one line of text in a window (written with a line
+// end, so that a full window scrolls).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,8 +12,10 @@
 namespace {
 
 void Run(benchmark::State& state, const char* keys, const char* setup) {
-  ptyrun::PtyRun run(TERMINAL_FIXTURE, "bench", "xterm-256color");
+  ptyrun::PtyRun run(TERMINAL_FIXTURE, "bench");
   if (!run.AwaitTag('D')) std::abort();
+  // The terminal set up and the label program's fixed screen drawn.
+  state.counters["start_bytes"] = static_cast<double>(run.BytesOut());
   for (const char* k = setup; *k; ++k) {
     run.Type(std::string(1, *k));
     if (!run.AwaitTag('D')) std::abort();

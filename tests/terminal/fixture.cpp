@@ -9,6 +9,8 @@
 
 #include "platform/pc.h"
 #include "platform/terminal.h"
+#include "screen/console.h"
+#include "screen/windows.h"
 
 namespace {
 
@@ -50,47 +52,20 @@ void Paint(int shift = 0) {
   SetCursor(34, 12);
 }
 
-std::uint8_t saved[10][40][2];
-
+// The label program's standard dialog over its fixed screen.
 void OpenWindow() {
-  for (int r = 0; r < 10; ++r)
-    for (int c = 0; c < 40; ++c)
-      for (int b = 0; b < 2; ++b)
-        saved[r][c][b] = pc::PeekByte(pc::kColourSeg, static_cast<std::uint16_t>(((5 + r) * 80 + 20 + c) * 2 + b));
-  for (int r = 0; r < 10; ++r) {
-    for (int c = 0; c < 40; ++c) {
-      std::uint8_t code = ' ';
-      if (r == 0 || r == 9) code = 0xCD;
-      if (c == 0 || c == 39) code = 0xBA;
-      if (r == 0 && c == 0) code = 0xC9;
-      if (r == 0 && c == 39) code = 0xBB;
-      if (r == 9 && c == 0) code = 0xC8;
-      if (r == 9 && c == 39) code = 0xBC;
-      Put(20 + c, 5 + r, code, 0x1F);
-    }
-  }
-  const char* title = " ERROR ";
-  for (int i = 0; title[i]; ++i) Put(36 + i, 5, static_cast<std::uint8_t>(title[i]), 0x1E);
-  SetCursor(22, 7);
+  screen::DlgX = 20;
+  screen::DlgY = 6;
+  screen::DlgWidth = 44;
+  screen::DlgHeight = 10;
+  screen::DlgTitle = "ERROR";
+  screen::OpenDialog();
 }
 
 void WriteLine(char mark = 'I') {
-  const char* text = "I/O ERROR attempting to open TEMP.DAT";
-  int i = 0;
-  for (; text[i]; ++i) Put(22 + i, 7, static_cast<std::uint8_t>(i == 0 ? mark : text[i]), 0x1F);
-  SetCursor(22 + i, 7);
-}
-
-void CloseWindow() {
-  for (int r = 0; r < 10; ++r)
-    for (int c = 0; c < 40; ++c) Put(20 + c, 5 + r, saved[r][c][0], saved[r][c][1]);
-  SetCursor(0, 24);
-}
-
-void Background() {
-  for (int i = 0; i < 2000; ++i) Put(i % 80, i / 80, 0xB1, 0x17);
-  for (int c = 0; c < 80; ++c) Put(c, 0, ' ', 0x70), Put(c, 24, ' ', 0x70);
-  SetCursor(0, 24);
+  const char text[] = "/O ERROR attempting to open TEMP.DAT file.";
+  console::WriteChar(static_cast<std::uint8_t>(mark));
+  console::WriteLn(text);
 }
 
 }  // namespace
@@ -99,6 +74,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   pc::PowerOn();
   if (!terminal::Start()) return 1;
+  console::Start();
   const char* mode = argv[1];
   if (std::strcmp(mode, "paint") == 0) {
     Paint();
@@ -108,9 +84,9 @@ int main(int argc, char** argv) {
     pc::Halt(0);
   }
   if (std::strcmp(mode, "window") == 0) {
-    Background();
+    screen::SetupScreen();
     Show();
-    void (*steps[])() = {OpenWindow, [] { WriteLine(); }, CloseWindow};
+    void (*steps[])() = {OpenWindow, [] { WriteLine(); }, screen::CloseWindow};
     for (auto step : steps) {
       pc::GetKeyboard().ReadCode();
       step();
@@ -120,14 +96,14 @@ int main(int argc, char** argv) {
     pc::Halt(0);
   }
   if (std::strcmp(mode, "bench") == 0) {  // one step per key, 'D' when it is shown
-    Background();
+    screen::SetupScreen();
     pc::GetDisplay().Present();
     Send("D", 1);
     for (int n = 1;; ++n) {
       switch (pc::GetKeyboard().ReadCode()) {
         case 'p': Paint(n); break;  // every cell changes
         case 'o': OpenWindow(); break;
-        case 'c': CloseWindow(); break;
+        case 'c': screen::CloseWindow(); break;
         case 'l': WriteLine(static_cast<char>('A' + n % 26)); break;
         case 'q': pc::Halt(0);
       }
@@ -144,6 +120,10 @@ int main(int argc, char** argv) {
       if (code == 3 && pc::GetKeyboard().TakeBreak()) Send("B", 1);
       if (code == 'q') pc::Halt(0);
     }
+  }
+  if (std::strcmp(mode, "write") == 0) {  // text output only, until Ctrl-C ends it
+    Show();
+    for (;;) console::Write("Reading data. ");
   }
   if (std::strcmp(mode, "wait") == 0) {
     Show();

@@ -27,7 +27,42 @@ int Ansi(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2
 
 }  // namespace
 
-PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::string& term) {
+namespace {
+
+// The session leader of a job-control run: puts the fixture in a foreground
+// process group of its own, reports its pid ('P' + pid) and every stop ('Z'),
+// and ends as the fixture ended.
+[[noreturn]] void LeadJob(const char* fixture, const char* mode) {
+  const pid_t job = fork();
+  if (job == 0) {  // takes the terminal before it starts, as a shell's job does
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execl(fixture, fixture, mode, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(job, job);
+  char msg[1 + sizeof job] = {'P'};
+  std::memcpy(msg + 1, &job, sizeof job);
+  [[maybe_unused]] ssize_t w = write(3, msg, sizeof msg);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
+    if (WIFSTOPPED(status)) {
+      w = write(3, "Z", 1);
+      continue;
+    }
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    signal(WTERMSIG(status), SIG_DFL);
+    raise(WTERMSIG(status));
+    _exit(125);
+  }
+}
+
+}  // namespace
+
+PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const Options& options) {
   char conf[] = "/tmp/ptyrun-alsa.XXXXXX";
   int cfd = mkstemp(conf);
   const char null_sink[] = "pcm.!default { type null }\n";
@@ -36,8 +71,8 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
   alsa_conf_ = conf;
 
   winsize ws = {};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) std::abort();
   tcgetattr(slave_, &before_);
   int pipefd[2];
@@ -50,11 +85,13 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
     dup2(slave_, 1);
     dup2(slave_, 2);
     dup2(pipefd[1], 3);
-    setenv("TERM", term.c_str(), 1);
+    setenv("TERM", options.term.c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
+    if (!options.lc_all.empty()) setenv("LC_ALL", options.lc_all.c_str(), 1);
     setenv("ALSA_CONFIG_PATH", alsa_conf_.c_str(), 1);
+    if (options.job_control) LeadJob(fixture.c_str(), mode.c_str());
     execl(fixture.c_str(), fixture.c_str(), mode.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -62,17 +99,24 @@ PtyRun::PtyRun(const std::string& fixture, const std::string& mode, const std::s
   report_ = pipefd[0];
   fcntl(master_, F_SETFL, O_NONBLOCK);
   fcntl(report_, F_SETFL, O_NONBLOCK);
-  vt_ = vterm_new(25, 80);
+  vt_ = vterm_new(options.rows, options.cols);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   callbacks_.settermprop = OnProp;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
+  if (!options.job_control) return;
+  const std::uint64_t end = NowMs() + 5000;
+  while (reports_.size() < 1 + sizeof job_ && NowMs() < end) Pump(10);
+  if (reports_.size() < 1 + sizeof job_ || reports_[0] != 'P') std::abort();
+  std::memcpy(&job_, reports_.data() + 1, sizeof job_);
+  reports_.erase(0, 1 + sizeof job_);
 }
 
 PtyRun::~PtyRun() {
   if (!exited_) {
+    if (job_ > 0) kill(job_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -190,7 +234,9 @@ void PtyRun::Resize(int rows, int cols) {
   ioctl(master_, TIOCSWINSZ, &ws);  // the kernel tells the fixture by SIGWINCH
 }
 
-void PtyRun::Kill(int sig) { kill(pid_, sig); }
+void PtyRun::Kill(int sig) { kill(job_ > 0 ? job_ : pid_, sig); }
+
+void PtyRun::Continue() { kill(job_, SIGCONT); }
 
 termios PtyRun::ModesNow() const {
   termios t = {};

@@ -18,11 +18,21 @@ struct Memory {
   int cursor_col = 0, cursor_row = 0;
 };
 
+struct Options {
+  std::string term = "xterm-256color";
+  int rows = 25, cols = 80;
+  // The fixture runs in a process group of its own under a session leader
+  // that reports 'Z' when it stops, as under a shell; its exit status is
+  // passed on.
+  bool job_control = false;
+  std::string lc_all;  // when given, overrides the locale
+};
+
 class PtyRun {
  public:
-  // Starts `fixture mode` on an 80 x 25 terminal of type `term`, in the
-  // C.UTF-8 locale, with ALSA's default device a null sink.
-  PtyRun(const std::string& fixture, const std::string& mode, const std::string& term);
+  // Starts `fixture mode` on a terminal as `options` say, in the C.UTF-8
+  // locale, with ALSA's default device a null sink.
+  PtyRun(const std::string& fixture, const std::string& mode, const Options& options = {});
   ~PtyRun();
 
   // Reads the terminal's output until the fixture reports a presented
@@ -40,6 +50,8 @@ class PtyRun {
   void Type(const std::string& bytes);
   void Resize(int rows, int cols);
   void Kill(int sig);
+  // Continues a fixture stopped under job control.
+  void Continue();
 
   VTermScreen* Screen() { return screen_; }
   VTermState* State() { return vterm_obtain_state(vt_); }
@@ -57,7 +69,7 @@ class PtyRun {
   static int OnProp(VTermProp prop, VTermValue* val, void* user);
 
   int master_ = -1, slave_ = -1, report_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1, job_ = -1;
   int status_ = 0;
   bool exited_ = false;
   std::string reports_;

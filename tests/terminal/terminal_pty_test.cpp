@@ -23,8 +23,11 @@ void ExpectModesRestored(const PtyRun& run) {
 }
 
 struct TermCase {
+  const char* name;
   const char* term;
   bool bright;  // 16 colours and enough pairs
+  const char* lc_all;
+  friend void PrintTo(const TermCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Paint : public ::testing::TestWithParam<TermCase> {};
@@ -32,7 +35,10 @@ class Paint : public ::testing::TestWithParam<TermCase> {};
 // Every code and attribute on screen as in video memory; a normal end gives
 // the terminal back and leaves the exit text on the ordinary screen.
 TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
-  PtyRun run(TERMINAL_FIXTURE, "paint", GetParam().term);
+  ptyrun::Options options;
+  options.term = GetParam().term;
+  options.lc_all = GetParam().lc_all;
+  PtyRun run(TERMINAL_FIXTURE, "paint", options);
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   EXPECT_TRUE(run.AltScreen());
@@ -50,17 +56,30 @@ TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
-                         ::testing::Values(TermCase{"xterm-256color", true}, TermCase{"xterm", false},
-                                           TermCase{"screen-256color", true}),
-                         [](const auto& info) {
-                           std::string name = info.param.term;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
-                         });
+                         ::testing::Values(TermCase{"Xterm256", "xterm-256color", true, ""},
+                                           TermCase{"Xterm8", "xterm", false, ""},
+                                           TermCase{"Screen256", "screen-256color", true, ""},
+                                           TermCase{"PlainCLocale", "xterm-256color", true, "C"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C while the program only writes text ends it as Ctrl-Break does.
+TEST(Break, CtrlCDuringTextOutputEndsWith255) {
+  PtyRun run(TERMINAL_FIXTURE, "write");
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  run.Type("\x03");
+  const int status = run.AwaitExit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  ExpectModesRestored(run);
+  EXPECT_FALSE(run.AltScreen());
+  bool found = false;
+  for (int r = 0; r < 25; ++r) found = found || run.Text(r) == "^C";
+  EXPECT_TRUE(found);
+}
 
 TEST(Window, OpenWriteAndCloseShowEachStage) {
-  PtyRun run(TERMINAL_FIXTURE, "window", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "window");
   for (int stage = 0; stage < 4; ++stage) {
     if (stage > 0) run.Type(" ");
     Memory memory;
@@ -73,7 +92,7 @@ TEST(Window, OpenWriteAndCloseShowEachStage) {
 }
 
 TEST(Keys, TerminalInputArrivesAsPcCodes) {
-  PtyRun run(TERMINAL_FIXTURE, "keys", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "keys");
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   struct {
@@ -101,7 +120,7 @@ class Terminate : public ::testing::TestWithParam<const char*> {};
 // A signal from outside, whatever the program is waiting in, gives the
 // terminal back and ends the program by that signal.
 TEST_P(Terminate, SigtermRestoresTheTerminal) {
-  PtyRun run(TERMINAL_FIXTURE, GetParam(), "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, GetParam());
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   EXPECT_TRUE(run.AltScreen());
@@ -117,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, Terminate, ::testing::Values("wait", "delay", "t
 
 TEST(Terminate, SighupAndSigintEndByTheirSignal) {
   for (int sig : {SIGHUP, SIGINT}) {
-    PtyRun run(TERMINAL_FIXTURE, "wait", "xterm-256color");
+    PtyRun run(TERMINAL_FIXTURE, "wait");
     Memory memory;
     ASSERT_TRUE(run.AwaitScreen(&memory));
     run.Kill(sig);
@@ -128,8 +147,42 @@ TEST(Terminate, SighupAndSigintEndByTheirSignal) {
   }
 }
 
+// Ctrl-Z under a shell's job control: the job stops with the terminal given
+// back, and continued it draws its screen again.
+TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndResumeRedraws) {
+  ptyrun::Options options;
+  options.job_control = true;
+  PtyRun run(TERMINAL_FIXTURE, "paint", options);
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  run.Type("\x1a");
+  ASSERT_TRUE(run.AwaitTag('Z'));
+  ExpectModesRestored(run);
+  EXPECT_FALSE(run.AltScreen());
+  run.Continue();
+  std::string why;
+  EXPECT_TRUE(run.AwaitScreenState([&] { return run.AltScreen() && ptyrun::Matches(run, memory, true, &why); }))
+      << why;
+  run.Type("x");
+  const int status = run.AwaitExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ExpectModesRestored(run);
+}
+
+TEST(Resize, StartOnASmallTerminalShowsTheNoticeUntilItGrows) {
+  ptyrun::Options options;
+  options.rows = 24;
+  PtyRun run(TERMINAL_FIXTURE, "paint", options);
+  Memory memory;
+  ASSERT_TRUE(run.AwaitScreen(&memory));
+  EXPECT_NE(run.Text(0).find("80 x 25"), std::string::npos);
+  run.Resize(25, 80);
+  std::string why;
+  EXPECT_TRUE(run.AwaitScreenState([&] { return ptyrun::Matches(run, memory, true, &why); })) << why;
+}
+
 TEST(Resize, SmallTerminalShowsNoticeAndLargerOneRedraws) {
-  PtyRun run(TERMINAL_FIXTURE, "paint", "xterm-256color");
+  PtyRun run(TERMINAL_FIXTURE, "paint");
   Memory memory;
   ASSERT_TRUE(run.AwaitScreen(&memory));
   run.Resize(20, 70);
