@@ -175,7 +175,8 @@ TEST_F(FaultTest, APrinterThatGoesAwayDuringAPrintRun) {
   WriteCallList(DiscCalls(1));
   const std::string fifo = dir + "/printer.out";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  // Close-on-exec: the program must not hold the reading end itself.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   PtyTerminal t;
   StartWatched(t);
