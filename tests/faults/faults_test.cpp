@@ -2,6 +2,7 @@
 // holds whole label blocks, every way out gives the terminal back, and each
 // fault ends (or does not end) the program as its message says.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,33 @@ TEST_F(FaultTest, AFullDiskDuringTheBlockWriteLeavesWholeBlocksAndEndsWithError1
   EXPECT_GT(WholeBlocks(labels, calls), 0) << labels;
   EXPECT_LE(labels.size(), 1024u);
   EXPECT_GT(labels.size(), 1024u - 200u);  // only the block that did not fit is missing
+}
+
+// A disc that is really full: the start folder on a tmpfs of 32 KiB.
+TEST_F(FaultTest, AFullTmpfsDuringASearchLeavesWholeBlocksAndEndsWithError101) {
+  const std::string small = dir + "/small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=32k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const auto calls = DiscCalls(600);
+  WriteCallList(calls);
+  fs::copy_file(dir + "/TOLV.LBL", small + "/TOLV.LBL");
+  fs::create_directory_symlink(dir + "/disc", small + "/disc");
+  PtyTerminal t;
+  Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
+  EXPECT_EQ(CheckedExitCode(), 101);
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
+  const std::string labels = ReadFile("small/LABRIX.LBL");
+  EXPECT_GT(WholeBlocks(labels, calls), 100) << labels.size();
 }
 
 TEST_F(FaultTest, KillNineDuringASearchLeavesOnlyWholeBlocks) {
