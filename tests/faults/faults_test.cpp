@@ -118,7 +118,9 @@ TEST_F(FaultTest, AFullDiskDuringTheBlockWriteLeavesWholeBlocksAndEndsWithError1
   EXPECT_TRUE(TerminalGivenBack());
   EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
   const std::string labels = ReadFile("LABRIX.LBL");
-  EXPECT_GT(WholeBlocks(labels, calls), 0) << labels;
+  const int blocks = WholeBlocks(labels, calls);
+  RecordProperty("blocks", blocks);
+  EXPECT_GT(blocks, 0) << labels;
   EXPECT_LE(labels.size(), 1024u);
   EXPECT_GT(labels.size(), 1024u - 200u);  // only the block that did not fit is missing
 }
@@ -147,7 +149,9 @@ TEST_F(FaultTest, AFullTmpfsDuringASearchLeavesWholeBlocksAndEndsWithError101) {
   EXPECT_TRUE(TerminalGivenBack());
   EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
   const std::string labels = ReadFile("small/LABRIX.LBL");
-  EXPECT_GT(WholeBlocks(labels, calls), 100) << labels.size();
+  const int blocks = WholeBlocks(labels, calls);
+  RecordProperty("blocks", blocks);
+  EXPECT_GT(blocks, 100) << labels.size();
 }
 
 TEST_F(FaultTest, KillNineDuringASearchLeavesOnlyWholeBlocks) {
@@ -163,7 +167,9 @@ TEST_F(FaultTest, KillNineDuringASearchLeavesOnlyWholeBlocks) {
     ASSERT_GE(t.WaitExit(), 0);
     EXPECT_EQ(CheckedExitCode(), 128 + SIGKILL);
     const std::string labels = ReadFile("LABRIX.LBL");
-    EXPECT_GT(WholeBlocks(labels, calls), 0) << labels.size();
+    const int blocks = WholeBlocks(labels, calls);
+    RecordProperty("blocks_after_" + std::to_string(stop_at), blocks);
+    EXPECT_GT(blocks, 0) << labels.size();
   }
 }
 
@@ -241,7 +247,9 @@ TEST_F(FaultTest, TheDiscRemovedDuringASearchEndsWithTheCaptureFileMessage) {
   EXPECT_EQ(CheckedExitCode(), 1);
   EXPECT_TRUE(TerminalGivenBack());
   EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
-  EXPECT_GT(WholeBlocks(ReadFile("LABRIX.LBL"), calls), 0);
+  const int blocks = WholeBlocks(ReadFile("LABRIX.LBL"), calls);
+  RecordProperty("blocks", blocks);
+  EXPECT_GT(blocks, 0);
 }
 
 // Lookups that crash, hang or talk too much: the search judges each by its
