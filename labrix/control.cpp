@@ -162,7 +162,9 @@ void SetCommandLine(int argc, char** argv) {
 
 void BindFiles() {
   dos::Assign(LabelFile, "LABRIX.LBL");
-  dos::Assign(CaptureFile, "TEMP.DAT");
+  // Spelt as the lookup's output names it, so that both always resolve to
+  // the same file, even where TEMP.DAT and temp.dat both exist.
+  dos::Assign(CaptureFile, "temp.dat");
   dos::Assign(CallListFile, "TOLV.LBL");
   dos::Assign(LabelByteFile, "LABRIX.LBL");
 }

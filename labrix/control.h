@@ -16,7 +16,7 @@ extern dos::PathText StartDir;
 
 extern dos::TextFile LabelFile;      // LABRIX.LBL
 extern dos::ByteFile LabelByteFile;  // LABRIX.LBL, for its size
-extern dos::TextFile CaptureFile;    // TEMP.DAT
+extern dos::TextFile CaptureFile;    // TEMP.DAT, in the start directory
 extern dos::TextFile CallListFile;   // TOLV.LBL
 
 // The command line the program was started with.

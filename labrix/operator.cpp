@@ -15,7 +15,7 @@ constexpr std::uint8_t kEsc = 27;
 
 bool Silenced() { return SoundSwitch == "N" || SoundSwitch == "n"; }
 
-// A glide of six tones `step` Hz apart, each `ms` long.
+// `count` tones from `first_hz` on, `step` Hz apart, each `ms` long.
 void Cue(unsigned first_hz, int step, unsigned ms, int count) {
   if (Silenced()) return;
   int hz = static_cast<int>(first_hz);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -36,9 +37,17 @@ void MakeRaw(int fd) {
   tcsetattr(fd, TCSANOW, &tio);
 }
 
-// Writes all of data[0..len) before the deadline; the descriptor is
-// non-blocking, so a device that stops taking bytes is waited for by poll.
-bool WriteAll(const unsigned char* data, std::size_t len) {
+// A line that failed part-way: what the device already took of it, so that
+// retrying that same line sends only the rest and nothing prints twice.
+unsigned char failed_line[512];
+std::size_t failed_len = 0;
+std::size_t failed_taken = 0;
+
+// Writes all of data[0..len) before the deadline, counting in `taken` what
+// the device took; the descriptor is non-blocking, so a device that stops
+// taking bytes is waited for by poll.
+bool WriteAll(const unsigned char* data, std::size_t len, std::size_t& taken) {
+  taken = 0;
   if (printer_fd < 0) return false;
   std::int64_t deadline = NowMs() + line_limit_ms;
   bool said_ready = false;
@@ -47,6 +56,7 @@ bool WriteAll(const unsigned char* data, std::size_t len) {
     if (n > 0) {
       data += n;
       len -= static_cast<std::size_t>(n);
+      taken += static_cast<std::size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -71,7 +81,11 @@ bool WriteAll(const unsigned char* data, std::size_t len) {
 }  // namespace
 
 void OpenPrinter() {
+  // A failed write ends as an I/O error of the program, never by a signal:
+  // SIGPIPE (a printer pipe whose reader has gone) and SIGXFSZ (a file-size
+  // limit reached while appending labels) are ignored.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* name = std::getenv("LABRIX_PRINTER");
   if (name == nullptr || *name == '\0') name = "/dev/lp0";
   char path[names::kPathMax];
@@ -83,16 +97,22 @@ void OpenPrinter() {
 }
 
 bool TryPrinterLine(const char* data, std::size_t len) {
-  // One buffer, so that a short line and its CR LF go out in one write.
-  unsigned char line[512];
-  if (len + 2 > sizeof line) {
-    return WriteAll(reinterpret_cast<const unsigned char*>(data), len) &&
-           WriteAll(reinterpret_cast<const unsigned char*>("\r\n"), 2);
-  }
-  std::memcpy(line, data, len);
-  line[len] = 0x0D;
-  line[len + 1] = 0x0A;
-  return WriteAll(line, len + 2);
+  // One buffer, so that a line and its CR LF go out in one write.
+  unsigned char line[sizeof failed_line];
+  std::size_t total = std::min(len, sizeof line - 2);
+  std::memcpy(line, data, total);
+  line[total++] = 0x0D;
+  line[total++] = 0x0A;
+  std::size_t skip = 0;
+  if (failed_len == total && std::memcmp(failed_line, line, total) == 0) skip = failed_taken;
+  std::size_t taken = 0;
+  bool ok = WriteAll(line + skip, total - skip, taken);
+  failed_len = 0;
+  if (ok) return true;
+  std::memcpy(failed_line, line, total);
+  failed_len = total;
+  failed_taken = skip + taken;
+  return false;
 }
 
 void PrinterLine(const char* data, std::size_t len, const Where& where) {

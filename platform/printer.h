@@ -14,10 +14,13 @@
 
 namespace dos {
 
-// Opens the printer and ignores SIGPIPE. Called once, before anything is printed.
+// Opens the printer and ignores SIGPIPE and SIGXFSZ (failed writes end as I/O
+// errors, not by signal). Called once at start, before anything is written.
 void OpenPrinter();
 
-// Checked: writes data[0..len) and CR LF; true when the device took it all.
+// Checked: writes data[0..len) (at most 510 bytes; the print line holds 255)
+// and CR LF; true when the device took it all. Retrying the line that failed
+// last sends only what the device had not yet taken of it.
 bool TryPrinterLine(const char* data, std::size_t len);
 template <std::size_t N>
 bool TryPrinterLn(const Text<N>& line) {

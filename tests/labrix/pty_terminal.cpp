@@ -93,7 +93,7 @@ bool PtyTerminal::Start(const std::vector<std::string>& argv, const std::string&
     unsetenv("LC_ALL");
     for (const std::string& e : env) putenv(strdup(e.c_str()));
     std::vector<std::string> args;
-    if (unprivileged) {
+    if (unprivileged && geteuid() == 0) {  // anyone else is unprivileged already
       args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     args.insert(args.end(), argv.begin(), argv.end());

@@ -28,7 +28,8 @@ class PtyTerminal {
 
   // Starts argv[0] (searched along PATH) in `cwd` with the environment of
   // the test plus `env` ("NAME=value"), TERM and LANG set for the terminal.
-  // `unprivileged` runs it as user and group 65534 through setpriv.
+  // `unprivileged` runs it as user and group 65534 through setpriv when the
+  // test runs as root.
   bool Start(const std::vector<std::string>& argv, const std::string& cwd,
              const std::vector<std::string>& env = {}, bool unprivileged = false);
 

@@ -250,6 +250,15 @@ TEST_F(SearchTest, AFullDiskLeavesNoPartOfABlock) {
   EXPECT_EQ(display.finish_text.substr(0, 18), "Runtime error 101 ");
 }
 
+TEST_F(SearchTest, TheAnswerReadIsTheOneJustWrittenWhateverTheCaseOfOldFiles) {
+  Calls({{"NOTF1", "NOTF1"}});
+  const std::string stale = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n K0OLD\r\nname\r\nstreet\r\ncity\r\n";
+  WriteFile("TEMP.DAT", stale);
+  WriteFile("temp.dat", stale);
+  EXPECT_EQ(Run(SearchCdrom), -1);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
+}
+
 TEST_F(SearchTest, TheRootAsStartDirectory) {
   StartDir.Clear();
   EXPECT_EQ(std::string(CapturePath().Data()), "/temp.dat");

@@ -109,4 +109,50 @@ TEST_F(PtyPrinterTest, LineNotTakenInTimeFails) {
   EXPECT_EQ(RuntimeError([&] { dos::PrinterLn(line); }), 160);
 }
 
+// A printer that stopped taking bytes in the middle of a line and is then
+// served again: retrying that line sends only its rest, so the paper gets
+// every line exactly once.
+TEST_F(PtyPrinterTest, RetriedLineIsNotPrintedTwice) {
+  dos::printer_testing::SetLineLimitMs(50);
+  auto line_of = [](int i) {
+    std::string s = "line " + std::to_string(i) + " ";
+    return s + std::string(200, static_cast<char>('a' + i % 26));
+  };
+  std::string expected;
+  int failed = -1;
+  for (int i = 0; i < 10000 && failed < 0; ++i) {
+    std::string line = line_of(i);
+    if (dos::TryPrinterLine(line.data(), line.size())) {
+      expected += line + "\r\n";
+    } else {
+      failed = i;
+    }
+  }
+  ASSERT_GE(failed, 0);
+  std::string got;
+  auto drain = [&] {
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (poll(&p, 1, 20) == 1) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, n);
+    }
+  };
+  std::string retry = line_of(failed);
+  bool ok = false;
+  for (int tries = 0; tries < 100 && !ok; ++tries) {
+    drain();
+    ok = dos::TryPrinterLine(retry.data(), retry.size());
+  }
+  ASSERT_TRUE(ok);
+  expected += retry + "\r\n";
+  std::string next = line_of(failed + 1);
+  ASSERT_TRUE(dos::TryPrinterLine(next.data(), next.size()));
+  expected += next + "\r\n";
+  drain();
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 }  // namespace
