@@ -109,8 +109,8 @@ TEST_F(FaultTest, AFullDiskDuringTheBlockWriteLeavesWholeBlocksAndEndsWithError1
   const auto calls = DiscCalls(40);
   WriteCallList(calls);
   PtyTerminal t;
-  // 512-byte blocks: the label file fills after a few label blocks.
-  StartWatched(t, "ulimit -f 2; trap '' XFSZ;");
+  // 1 KiB: the label file fills after a few label blocks.
+  StartWatched(t, "trap '' XFSZ; prlimit --fsize=1024:1024");
   WaitMenu(t);
   Type(t, "s");
   ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
