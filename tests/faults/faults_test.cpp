@@ -1,0 +1,364 @@
+// Faults met in use, survived with nothing lost: the label file only ever
+// holds whole label blocks, every way out gives the terminal back, and each
+// fault ends (or does not end) the program as its message says.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/labrix/e2e_fixture.h"
+
+namespace labrix_e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FaultTest : public E2eTest {
+ protected:
+  // The first `n` calls of the generated disc, as the call list writes them.
+  std::vector<std::string> DiscCalls(std::size_t n) const {
+    const std::string records = ReadFile("disc/cdb0/quorbit.129");
+    std::vector<std::string> calls;
+    for (std::size_t at = 0; at + 129 <= records.size() && calls.size() < n; at += 129) {
+      std::string call;
+      for (char c : records.substr(at, 6)) {
+        if (c != ' ') call += c;
+      }
+      calls.push_back(call);
+    }
+    return calls;
+  }
+
+  void WriteCallList(const std::vector<std::string>& calls) const {
+    std::string list;
+    for (const std::string& c : calls) list += "1$" + c + "$x\r\n";
+    WriteFile("TOLV.LBL", list);
+  }
+
+  // Runs `script` in /bin/sh in the folder, with the program's environment;
+  // `$LABRIX` names the label program. The script writes its pid to .pid
+  // and then execs the label program, so .pid is the program's own pid.
+  void Shell(PtyTerminal& t, const std::string& script, bool unprivileged = false) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", script};
+    std::vector<std::string> env = {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out",
+                                    "ALSA_CONFIG_PATH=" + dir + "/asound.conf",
+                                    std::string("LABRIX=") + LABRIX_EXE};
+    ASSERT_TRUE(t.Start(argv, dir, env, unprivileged));
+  }
+  // The program started with its terminal's modes noted before and after
+  // (TerminalGivenBack, CheckedExitCode); `setup` runs in the shell first.
+  void StartWatched(PtyTerminal& t, const std::string& setup = "", bool unprivileged = false) {
+    Shell(t,
+          "stty -g > .stty-before; " + setup +
+              " sh -c 'echo $$ > .pid; exec \"$LABRIX\" disc N'; echo $? > .exit-code; stty -g > .stty-after",
+          unprivileged);
+  }
+  pid_t Pid() const { return static_cast<pid_t>(std::atoi(ReadFile(".pid").c_str())); }
+
+  // The number of label blocks in `bytes`, or -1 unless it is nothing but
+  // whole blocks, headed by the calls in order.
+  static int WholeBlocks(const std::string& bytes, const std::vector<std::string>& calls) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      std::size_t end = bytes.find("\r\n", at);
+      if (end == std::string::npos) return -1;  // a line cut short
+      lines.push_back(bytes.substr(at, end - at));
+      at = end + 2;
+    }
+    if (lines.size() % 6 != 0) return -1;
+    const int blocks = static_cast<int>(lines.size() / 6);
+    for (int b = 0; b < blocks; ++b) {
+      const std::string* block = &lines[static_cast<std::size_t>(b) * 6];
+      if (static_cast<std::size_t>(b) >= calls.size()) return -1;
+      if (block[0] != "\x0E* " + calls[static_cast<std::size_t>(b)] + " *") return -1;
+      if (block[1].empty() || !block[4].empty() || !block[5].empty()) return -1;
+    }
+    return blocks;
+  }
+
+  // Starts the search and waits until the label file holds `blocks` blocks.
+  void SearchUntil(PtyTerminal& t, std::size_t bytes_at_least) {
+    WaitMenu(t);
+    Type(t, "s");
+    ASSERT_TRUE(t.WaitUntil([&] { return ReadFile("LABRIX.LBL").size() >= bytes_at_least; }, 30000))
+        << t.Screen();
+  }
+
+  static bool Root() { return geteuid() == 0; }
+
+  // The program's last words to the terminal: the alternate screen left,
+  // the cursor shown.
+  static bool ScreenGivenBack(const PtyTerminal& t) {
+    const std::string& out = t.Output();
+    const std::size_t shown = out.rfind("\033[?25h"), hidden = out.rfind("\033[?25l");
+    return out.rfind("\033[?1049l") != std::string::npos && shown != std::string::npos &&
+           (hidden == std::string::npos || shown > hidden);
+  }
+};
+
+// A file-size limit stands for the full disk: the block that does not fit
+// is cut back off, and the program ends with the disk write error.
+TEST_F(FaultTest, AFullDiskDuringTheBlockWriteLeavesWholeBlocksAndEndsWithError101) {
+  const auto calls = DiscCalls(40);
+  WriteCallList(calls);
+  PtyTerminal t;
+  // 1 KiB: the label file fills after a few label blocks.
+  StartWatched(t, "trap '' XFSZ; prlimit --fsize=1024:1024");
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
+  EXPECT_EQ(CheckedExitCode(), 101);
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
+  const std::string labels = ReadFile("LABRIX.LBL");
+  const int blocks = WholeBlocks(labels, calls);
+  RecordProperty("blocks", blocks);
+  EXPECT_GT(blocks, 0) << labels;
+  EXPECT_LE(labels.size(), 1024u);
+  EXPECT_GT(labels.size(), 1024u - 200u);  // only the block that did not fit is missing
+}
+
+// A disc that is really full: the start folder on a tmpfs of 32 KiB.
+TEST_F(FaultTest, AFullTmpfsDuringASearchLeavesWholeBlocksAndEndsWithError101) {
+  const std::string small = dir + "/small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=32k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const auto calls = DiscCalls(600);
+  WriteCallList(calls);
+  fs::copy_file(dir + "/TOLV.LBL", small + "/TOLV.LBL");
+  fs::create_directory_symlink(dir + "/disc", small + "/disc");
+  PtyTerminal t;
+  Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
+  EXPECT_EQ(CheckedExitCode(), 101);
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
+  const std::string labels = ReadFile("small/LABRIX.LBL");
+  const int blocks = WholeBlocks(labels, calls);
+  RecordProperty("blocks", blocks);
+  EXPECT_GT(blocks, 100) << labels.size();
+}
+
+TEST_F(FaultTest, KillNineDuringASearchLeavesOnlyWholeBlocks) {
+  const auto calls = DiscCalls(400);
+  WriteCallList(calls);
+  for (std::size_t stop_at : {1u, 3000u, 9000u}) {
+    SCOPED_TRACE(stop_at);
+    WriteFile("LABRIX.LBL", "");
+    PtyTerminal t;
+    StartWatched(t);
+    SearchUntil(t, stop_at);
+    ASSERT_EQ(kill(Pid(), SIGKILL), 0);
+    ASSERT_GE(t.WaitExit(), 0);
+    EXPECT_EQ(CheckedExitCode(), 128 + SIGKILL);
+    const std::string labels = ReadFile("LABRIX.LBL");
+    const int blocks = WholeBlocks(labels, calls);
+    RecordProperty("blocks_after_" + std::to_string(stop_at), blocks);
+    EXPECT_GT(blocks, 0) << labels.size();
+  }
+}
+
+// Signals from outside give the terminal back as it was, and the shell sees
+// the signal: in the menu, and while a lookup runs.
+TEST_F(FaultTest, TermAndHangUpGiveTheTerminalBackClean) {
+  WriteCallList(DiscCalls(400));
+  const struct {
+    int sig;
+    bool searching;
+  } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sig) + (c.searching ? " searching" : " in the menu"));
+    WriteFile("LABRIX.LBL", "");
+    PtyTerminal t;
+    StartWatched(t);
+    if (c.searching) {
+      SearchUntil(t, 1);
+    } else {
+      WaitMenu(t);
+    }
+    ASSERT_EQ(kill(Pid(), c.sig), 0);
+    ASSERT_GE(t.WaitExit(), 0) << t.Screen();
+    EXPECT_EQ(CheckedExitCode(), 128 + c.sig);
+    EXPECT_TRUE(TerminalGivenBack());
+    EXPECT_TRUE(ScreenGivenBack(t));
+  }
+}
+
+// The printer is a pipe whose reader goes away part-way: the run asks
+// "(R)etry or (A)bort", A ends it, the label file is untouched and the
+// program goes on.
+TEST_F(FaultTest, APrinterThatGoesAwayDuringAPrintRun) {
+  std::string labels;
+  for (int i = 0; i < 2000; ++i) labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
+  WriteFile("LABRIX.LBL", labels);
+  WriteCallList(DiscCalls(1));
+  const std::string fifo = dir + "/printer.out";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  // Close-on-exec: the program must not hold the reading end itself.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  PtyTerminal t;
+  StartWatched(t);
+  WaitMenu(t);
+  Type(t, "p");
+  std::size_t printed = 0;
+  ASSERT_TRUE(t.WaitUntil([&] {
+    char buf[4096];
+    ssize_t n = read(reader, buf, sizeof buf);
+    if (n > 0) printed += static_cast<std::size_t>(n);
+    return printed >= 4096;
+  }));
+  close(reader);
+  ASSERT_TRUE(t.WaitForText("(R)etry or (A)bort", 20000)) << t.Screen();
+  EXPECT_NE(t.Screen().find("Printer not ready."), std::string::npos);
+  Type(t, "a");
+  ASSERT_TRUE(t.WaitForText("Last record printed.")) << t.Screen();
+  WaitMenu(t);
+  Type(t, "q");
+  ASSERT_GE(t.WaitExit(), 0);
+  EXPECT_EQ(CheckedExitCode(), 0);
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), labels);
+}
+
+TEST_F(FaultTest, TheDiscRemovedDuringASearchEndsWithTheCaptureFileMessage) {
+  const auto calls = DiscCalls(400);
+  WriteCallList(calls);
+  PtyTerminal t;
+  StartWatched(t);
+  SearchUntil(t, 1000);
+  fs::remove_all(dir + "/disc");
+  ASSERT_GE(t.WaitExit(30000), 0) << t.Screen();
+  EXPECT_EQ(CheckedExitCode(), 1);
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
+  const int blocks = WholeBlocks(ReadFile("LABRIX.LBL"), calls);
+  RecordProperty("blocks", blocks);
+  EXPECT_GT(blocks, 0);
+}
+
+// Lookups that crash, hang or talk too much: the search judges each by its
+// capture file alone, lines 7 to 10, and goes on.
+TEST_F(FaultTest, MisbehavingLookupsAreJudgedByTheCaptureFileOnly) {
+  const std::string answer =
+      "printf '\\r\\nUnited States Amateur Radio Call Listings\\r\\nn\\r\\n\\r\\nn\\r\\n\\r\\n"
+      "%s  E  (00)  00000\\r\\nNAME OF %s\\r\\nSTREET\\r\\nCITY, ST 00000\\r\\n' \"$1\" \"$1\"\n";
+  const struct {
+    const char* name;
+    std::string script;
+  } lookups[] = {
+      {"crashes after its answer", answer + "kill -SEGV $$\n"},
+      {"hangs for a second", "sleep 1\n" + answer},
+      {"prints 10 MB", answer + "head -c 10485760 /dev/zero | tr '\\0' 'x'\n"},
+      {"prints 10 MB of NUL bytes", answer + "head -c 10485760 /dev/zero\n"},
+  };
+  const std::vector<std::string> calls = {"K0AAA", "N0AAA"};
+  WriteCallList(calls);
+  for (const auto& lookup : lookups) {
+    SCOPED_TRACE(lookup.name);
+    WriteFile("bin/qlook", "#!/bin/sh\n" + lookup.script);
+    chmod((dir + "/bin/qlook").c_str(), 0755);
+    WriteFile("LABRIX.LBL", "");
+    PtyTerminal t;
+    StartWatched(t);
+    std::string want;
+    for (const std::string& c : calls) want += "\x0E* " + c + " *\r\nNAME OF " + c + "\r\nSTREET\r\nCITY, ST 00000\r\n\r\n\r\n";
+    SearchUntil(t, want.size());
+    WaitMenu(t, 30000);
+    Type(t, "q");
+    ASSERT_GE(t.WaitExit(), 0);
+    EXPECT_EQ(CheckedExitCode(), 0);
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), want);
+  }
+}
+
+// Run as an unprivileged user, as root may read and write anything.
+TEST_F(FaultTest, ACaptureFileThatCannotBeReadEndsTheSearchWithItsMessage) {
+  if (!Root()) GTEST_SKIP() << "needs root to run the program as another user";
+  const auto calls = DiscCalls(3);
+  WriteCallList(calls);
+  const struct {
+    const char* name;
+    bool directory;
+  } cases[] = {{"a directory", true}, {"write-only, in a folder where it cannot be replaced", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir + "/TEMP.DAT");
+    WriteFile("LABRIX.LBL", "");
+    chmod((dir + "/LABRIX.LBL").c_str(), 0666);
+    if (c.directory) {
+      fs::create_directory(dir + "/TEMP.DAT");
+      chmod(dir.c_str(), 0777);
+    } else {
+      WriteFile("TEMP.DAT", "an old answer\r\n");
+      chmod((dir + "/TEMP.DAT").c_str(), 0222);
+      chmod(dir.c_str(), 0755);
+    }
+    PtyTerminal t;
+    Start(t, {"disc", "N"}, {}, true);
+    WaitMenu(t);
+    Type(t, "s");
+    EXPECT_EQ(t.WaitExit(30000), 1) << t.Screen();
+    EXPECT_TRUE(ScreenGivenBack(t));
+    EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
+  }
+  chmod(dir.c_str(), 0777);
+}
+
+TEST_F(FaultTest, AReadOnlyStartDirectory) {
+  if (!Root()) GTEST_SKIP() << "needs root to run the program as another user";
+  WriteCallList(DiscCalls(3));
+  const struct {
+    const char* name;
+    bool label_file;
+    const char* message;
+  } cases[] = {
+      {"without a label file", false, "I/O ERROR attempting to create LABRIX.LBL file."},
+      {"with a label file", true, "I/O ERROR attempting to open TEMP.DAT file."},
+  };
+  const std::string start = dir + "/start";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(start);
+    fs::create_directories(start);
+    fs::copy_file(dir + "/TOLV.LBL", start + "/TOLV.LBL");
+    fs::create_directory_symlink(dir + "/disc", start + "/disc");
+    if (c.label_file) {
+      WriteFile("start/LABRIX.LBL", "");
+      chmod((start + "/LABRIX.LBL").c_str(), 0666);
+    }
+    chmod(start.c_str(), 0555);
+    PtyTerminal t;
+    ASSERT_TRUE(t.Start({LABRIX_EXE, "disc", "N"}, start,
+                        {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out",
+                         "ALSA_CONFIG_PATH=" + dir + "/asound.conf"},
+                        true));
+    if (c.label_file) {
+      WaitMenu(t);
+      Type(t, "s");
+    }
+    EXPECT_EQ(t.WaitExit(30000), 1) << t.Screen();
+    EXPECT_NE(t.Screen().find(c.message), std::string::npos) << t.Screen();
+    EXPECT_TRUE(ScreenGivenBack(t));
+    EXPECT_FALSE(fs::exists(start + "/temp.dat"));
+  }
+}
+
+}  // namespace
+}  // namespace labrix_e2e
