@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/labrix/e2e_fixture.h"
+#include "tools/generator.h"
 
 namespace labrix_e2e {
 namespace {
@@ -16,14 +17,8 @@ const std::string kK0AAA = "\x0E* K0AAA *\r\nADA   ABERNATHY JR\r\n1 MAPLE ST\r\
 const std::string kN0AAA = "\x0E* N0AAA *\r\nADA B ABERNATHY \r\n2 MAPLE ST\r\nSPRINGDALE, OH 00001\r\n\r\n\r\n";
 const std::string kW0AAA = "\x0E* QQ1/W0AAA *\r\nADA C ABERNATHY \r\n3 ANTENNA RD\r\nSPRINGDALE, OH 00002\r\n\r\n\r\n";
 
-// The call of generated station n (n below 2600).
-std::string Station(int n) {
-  static const char* prefixes[] = {"K", "N", "W", "AA", "KA", "KB", "KC", "KD", "NA", "WA"};
-  std::string call = std::string(prefixes[n % 10]) + "0A";
-  call += static_cast<char>('A' + n / 260 % 26);
-  call += static_cast<char>('A' + n / 10 % 26);
-  return call;
-}
+// The call of generated station n.
+std::string Station(int n) { return GeneratedStation(static_cast<std::uint32_t>(n)).call; }
 
 class E2eSearch : public E2eTest {
  protected:
