@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/names.h"
+#include "qlook/calldb.h"
 
 namespace {
 
@@ -19,10 +20,12 @@ struct Place {
 };
 
 constexpr Place kPlaces[] = {
-    {6, &Station::last},         {26, &Station::suffix},     {30, &Station::first},
-    {41, &Station::middle},      {42, &Station::street},     {77, &Station::city},
-    {97, &Station::state},       {99, &Station::zip},        {114, &Station::line_pair},
-    {116, &Station::line_code},  {126, &Station::line_char},
+    {LastName.offset, &Station::last},          {NameSuffix.offset, &Station::suffix},
+    {FirstName.offset, &Station::first},        {MiddleInitial.offset, &Station::middle},
+    {Street.offset, &Station::street},          {City.offset, &Station::city},
+    {State.offset, &Station::state},            {Zip.offset, &Station::zip},
+    {CallLinePair.offset, &Station::line_pair}, {CallLineCode.offset, &Station::line_code},
+    {CallLineChar.offset, &Station::line_char},
 };
 
 std::string Failure(const std::string& what, const std::string& path) {

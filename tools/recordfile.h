@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "qlook/calldb.h"
 #include "tools/station.h"
 
-constexpr std::size_t kRecordSize = 129;
+constexpr std::size_t kRecordSize = RecordSize;
 using Record = std::array<char, kRecordSize>;
 
 // The record of a station that StationProblem accepts, blank-padded.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "qlook/calldb.h"
+
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -15,12 +17,12 @@ struct Width {
 };
 
 constexpr Width kWidths[] = {
-    {"first", &Station::first, 11},   {"middle", &Station::middle, 1},
-    {"last", &Station::last, 20},     {"suffix", &Station::suffix, 4},
-    {"street", &Station::street, 35}, {"city", &Station::city, 20},
-    {"state", &Station::state, 2},    {"zip", &Station::zip, 5},
-    {"class", &Station::line_char, 1}, {"pair", &Station::line_pair, 2},
-    {"code", &Station::line_code, 5},
+    {"first", &Station::first, FirstName.width},   {"middle", &Station::middle, MiddleInitial.width},
+    {"last", &Station::last, LastName.width},      {"suffix", &Station::suffix, NameSuffix.width},
+    {"street", &Station::street, Street.width},    {"city", &Station::city, City.width},
+    {"state", &Station::state, State.width},       {"zip", &Station::zip, Zip.width},
+    {"class", &Station::line_char, CallLineChar.width}, {"pair", &Station::line_pair, CallLinePair.width},
+    {"code", &Station::line_code, CallLineCode.width},
 };
 
 // Control bytes would break the entry lines or, as CR LF or 0x1A, the

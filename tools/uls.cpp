@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "qlook/calldb.h"
+
 #include "platform/names.h"
 #include "tools/recordfile.h"
 
@@ -24,14 +26,14 @@ constexpr std::size_t kHdMinFields = 10;
 constexpr std::size_t kMaxFields = 128;
 
 // Record widths of the fields a station fills.
-constexpr std::size_t kFirstWidth = 11;
-constexpr std::size_t kMiddleWidth = 1;
-constexpr std::size_t kLastWidth = 20;
-constexpr std::size_t kSuffixWidth = 4;
-constexpr std::size_t kStreetWidth = 35;
-constexpr std::size_t kCityWidth = 20;
-constexpr std::size_t kStateWidth = 2;
-constexpr std::size_t kZipWidth = 5;
+constexpr std::size_t kFirstWidth = FirstName.width;
+constexpr std::size_t kMiddleWidth = MiddleInitial.width;
+constexpr std::size_t kLastWidth = LastName.width;
+constexpr std::size_t kSuffixWidth = NameSuffix.width;
+constexpr std::size_t kStreetWidth = Street.width;
+constexpr std::size_t kCityWidth = City.width;
+constexpr std::size_t kStateWidth = State.width;
+constexpr std::size_t kZipWidth = Zip.width;
 // Room for a call, enough to show one that cannot be keyed.
 constexpr std::size_t kCallRoom = 16;
 
