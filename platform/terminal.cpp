@@ -12,8 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
