@@ -29,16 +29,15 @@ bool IsDirectory(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void Opened(TextFile& f, int fd, TextFile::Mode mode) {
+// `device`: output goes to a character device, not a disk file.
+void Opened(TextFile& f, int fd, TextFile::Mode mode, bool device = false) {
   f.fd = fd;
   f.mode = mode;
-  f.device = false;
+  f.device = device;
   f.disk_end = 0;
   f.ended = false;
   f.pos = 0;
   f.len = 0;
-  struct stat st;
-  if (mode == TextFile::Mode::kOutput && fstat(fd, &st) == 0) f.device = S_ISCHR(st.st_mode);
 }
 
 void CloseIfOpen(TextFile& f, const Where& where) {
@@ -146,7 +145,8 @@ int Rewrite(TextFile& f, const Where& where) {
   if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return DosError(errno, IoOp::kOpen);
-  Opened(f, fd, TextFile::Mode::kOutput);
+  struct stat st;
+  Opened(f, fd, TextFile::Mode::kOutput, fstat(fd, &st) == 0 && S_ISCHR(st.st_mode));
   return 0;
 }
 
@@ -154,16 +154,14 @@ int Append(TextFile& f, const Where& where) {
   CloseIfOpen(f, where);
   char path[names::kPathMax];
   if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
-  if (IsDirectory(path)) return kFileNotFound;
   int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return DosError(errno, IoOp::kOpen);
-  Opened(f, fd, TextFile::Mode::kOutput);
-  if (f.device) return 0;
+  if (fd < 0) return errno == EISDIR ? kFileNotFound : DosError(errno, IoOp::kOpen);
   struct stat st;
-  off_t size = 0;
-  bool ok = fstat(fd, &st) == 0;
-  if (ok) size = st.st_size;
-  ok = ok && CutAtEndOfData(fd, size) && lseek(fd, size, SEEK_SET) == size;
+  const bool known = fstat(fd, &st) == 0;
+  Opened(f, fd, TextFile::Mode::kOutput, known && S_ISCHR(st.st_mode));
+  if (f.device) return 0;
+  off_t size = known ? st.st_size : 0;
+  bool ok = known && CutAtEndOfData(fd, size) && lseek(fd, size, SEEK_SET) == size;
   if (!ok) {
     int code = DosError(errno, IoOp::kOpen);
     close(fd);

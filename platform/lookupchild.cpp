@@ -41,25 +41,52 @@ void SplitWords(char* words, char** argv, std::size_t& argc) {
   argv[argc] = nullptr;
 }
 
-bool Spawn(const char* program, char** argv, int capture_fd, pid_t& pid) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
+// /dev/null opened once for reading or for writing; -1 when it cannot be.
+int Null(int flags) {
+  static int in = -1, out = -1;
+  int& fd = flags == O_RDONLY ? in : out;
+  if (fd < 0) fd = open("/dev/null", flags | O_CLOEXEC);
+  return fd;
+}
+
+// The child's files: input and error /dev/null, output the capture file,
+// nothing else. Made once for each capture descriptor number, as every
+// action added asks the system for the descriptor limit.
+const posix_spawn_file_actions_t* Files(int capture_fd) {
+  static posix_spawn_file_actions_t actions;
+  static int made_for = -1;
+  const int null_in = Null(O_RDONLY), null_out = Null(O_WRONLY);
+  if (null_in < 0 || null_out < 0) return nullptr;
+  if (made_for == capture_fd) return &actions;
+  if (made_for >= 0) posix_spawn_file_actions_destroy(&actions);
   posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, null_in, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, capture_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, null_out, STDERR_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  made_for = capture_fd;
+  return &actions;
+}
+
+// Default handling of every signal, none blocked.
+const posix_spawnattr_t* CleanSignals() {
+  static posix_spawnattr_t attr;
+  static bool made = false;
+  if (made) return &attr;
+  posix_spawnattr_init(&attr);
   sigset_t all, none;
   sigfillset(&all);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int rc = posix_spawn(&pid, program, &actions, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0;
+  made = true;
+  return &attr;
+}
+
+bool Spawn(const char* program, char** argv, int capture_fd, pid_t& pid) {
+  const posix_spawn_file_actions_t* files = Files(capture_fd);
+  return files && posix_spawn(&pid, program, files, CleanSignals(), argv, environ) == 0;
 }
 
 }  // namespace

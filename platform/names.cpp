@@ -52,6 +52,23 @@ bool FindCaseMatch(const char* dir, const char* comp, std::size_t len, char* bes
   return found;
 }
 
+// The path with '/' for every run of separators; false when it does not
+// fit in `out`.
+bool Normalise(const char* path, char* out, std::size_t out_size) {
+  std::size_t n = 0;
+  for (const char* p = path; *p;) {
+    if (n + 1 >= out_size) return false;
+    if (IsSeparator(*p)) {
+      out[n++] = '/';
+      while (IsSeparator(*p)) ++p;
+    } else {
+      out[n++] = *p++;
+    }
+  }
+  out[n] = '\0';
+  return true;
+}
+
 }  // namespace
 
 bool SameButCase(const char* a, const char* b) { return SameButCaseN(a, b, std::strlen(a)); }
@@ -66,6 +83,14 @@ bool Resolve(const char* path, char* out, std::size_t out_size) {
     return true;
   };
   if (out_size == 0) return false;
+  out[0] = '\0';
+  // A path that exists as written resolves to itself, each of its
+  // components being an existing entry: one look instead of one for each.
+  struct stat st;
+  if (Normalise(path, out, out_size < kPathMax ? out_size : kPathMax) &&
+      fstatat(AT_FDCWD, out, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return true;
+  }
   out[0] = '\0';
   bool lost = false;  // once a component is missing, the rest is kept as written
   const char* p = path;

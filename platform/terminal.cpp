@@ -12,6 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -29,10 +31,14 @@ constexpr int kCols = 80, kRows = 25;
 constexpr std::uint64_t kBreakPollMs = 2;
 
 int signal_pipe[2] = {-1, -1};
+// Set before a signal's byte goes into the pipe, so that the pipe is read
+// only when something is in it.
+volatile std::sig_atomic_t signalled = 0;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 
 void OnSignal(int sig) {
   const int saved = errno;
+  signalled = 1;
   const unsigned char b = static_cast<unsigned char>(sig);
   [[maybe_unused]] ssize_t n = write(signal_pipe[1], &b, 1);
   errno = saved;
@@ -211,22 +217,46 @@ void Terminal::Present() {
   Paint();
 }
 
-void Terminal::Paint() {
-  if (TooSmall()) return;
-  if (stale_) erase();
+// The active page as the display adapter shows it; columns past the mode's
+// width are blank. A page that lies wholly in the video region is copied a
+// row at a time (its words are little-endian, as on this host), one that
+// leaves it or wraps its segment is read word by word.
+void ReadPage(std::uint16_t (&cells)[kRows][kCols]) {
   const std::uint8_t mode = pc::PeekByte(pc::kBiosSeg, pc::kBdaMode);
   const std::uint16_t seg = mode == 7 ? pc::kMonoSeg : pc::kColourSeg;
   const std::uint16_t page = pc::PeekWord(pc::kBiosSeg, pc::kBdaPageStart);
   int columns = pc::PeekWord(pc::kBiosSeg, pc::kBdaColumns);
   if (columns <= 0 || columns > kCols) columns = kCols;
+  constexpr std::uint32_t kVideoBase = std::uint32_t{pc::kMonoSeg} << 4;
+  const std::uint32_t bytes = static_cast<std::uint32_t>(kRows * columns * 2);
+  const std::uint32_t phys = (std::uint32_t{seg} << 4) + page;
+  const std::uint8_t* video = nullptr;
+  if (page + bytes <= 0x10000 && phys + bytes <= kVideoBase + pc::kVideoBytes) {
+    video = pc::VideoMemory() + (phys - kVideoBase);
+  }
+  for (int r = 0; r < kRows; ++r) {
+    std::uint16_t* row = cells[r];
+    if (video && std::endian::native == std::endian::little) {
+      std::memcpy(row, video + r * columns * 2, static_cast<std::size_t>(columns) * 2);
+    } else {
+      for (int c = 0; c < columns; ++c) {
+        row[c] = pc::PeekWord(seg, static_cast<std::uint16_t>(page + (r * columns + c) * 2));
+      }
+    }
+    for (int c = columns; c < kCols; ++c) row[c] = 0x0720;
+  }
+}
+
+void Terminal::Paint() {
+  if (TooSmall()) return;
+  if (stale_) erase();
+  std::uint16_t page[kRows][kCols];
+  ReadPage(page);
   bool changed = stale_;
   for (int r = 0; r < kRows; ++r) {
+    if (!stale_ && std::memcmp(page[r], shown_[r], sizeof page[r]) == 0) continue;
     for (int c = 0; c < kCols; ++c) {
-      std::uint16_t cell = 0x0720;
-      if (c < columns) {
-        const std::uint16_t off = static_cast<std::uint16_t>(page + (r * columns + c) * 2);
-        cell = pc::PeekWord(seg, off);
-      }
+      const std::uint16_t cell = page[r][c];
       if (!stale_ && cell == shown_[r][c]) continue;
       shown_[r][c] = cell;
       Draw(r, c, static_cast<std::uint8_t>(cell), static_cast<std::uint8_t>(cell >> 8));
@@ -288,6 +318,8 @@ bool Terminal::Pump(int ms) {
 
 // Acts on the signals noted since the last call.
 void Terminal::Service() {
+  if (!signalled) return;
+  signalled = 0;
   unsigned char sigs[64];
   bool redraw = false;
   for (;;) {

@@ -1,5 +1,7 @@
 #include "screen/console.h"
 
+#include <cstring>
+
 #include "platform/pc.h"
 
 namespace console {
@@ -49,14 +51,39 @@ std::uint16_t CellOffset(int column, int row) {
 
 std::uint16_t Blank() { return static_cast<std::uint16_t>(CurrentAttr << 8 | ' '); }
 
+// A run of cells as one block of the video region, or null when it leaves
+// the region or wraps its segment (then it goes word by word).
+std::uint8_t* Block(std::uint16_t seg, std::uint16_t off, int cells) {
+  constexpr std::uint32_t kVideoBase = std::uint32_t{pc::kMonoSeg} << 4;
+  const std::uint32_t bytes = static_cast<std::uint32_t>(cells) * 2;
+  const std::uint32_t phys = (std::uint32_t{seg} << 4) + off;
+  if (cells <= 0 || off + bytes > 0x10000 || phys + bytes > kVideoBase + pc::kVideoBytes) return nullptr;
+  return pc::VideoMemory() + (phys - kVideoBase);
+}
+
 void BlankRun(int row, int from, int to) {
   const std::uint16_t seg = VideoSeg();
-  for (int c = from; c <= to; ++c) pc::PokeWord(seg, CellOffset(c, row), Blank());
+  const std::uint16_t blank = Blank();
+  if (std::uint8_t* block = Block(seg, CellOffset(from, row), to - from + 1)) {
+    for (int i = 0; i <= to - from; ++i) {
+      block[2 * i] = static_cast<std::uint8_t>(blank);
+      block[2 * i + 1] = static_cast<std::uint8_t>(blank >> 8);
+    }
+    return;
+  }
+  for (int c = from; c <= to; ++c) pc::PokeWord(seg, CellOffset(c, row), blank);
 }
 
 void ScrollUp() {
   const std::uint16_t seg = VideoSeg();
+  const int cells = Right() - Left() + 1;
   for (int r = Top(); r < Bottom(); ++r) {
+    std::uint8_t* to = Block(seg, CellOffset(Left(), r), cells);
+    const std::uint8_t* from = Block(seg, CellOffset(Left(), r + 1), cells);
+    if (to && from) {
+      std::memmove(to, from, static_cast<std::size_t>(cells) * 2);
+      continue;
+    }
     for (int c = Left(); c <= Right(); ++c) {
       pc::PokeWord(seg, CellOffset(c, r), pc::PeekWord(seg, CellOffset(c, r + 1)));
     }
