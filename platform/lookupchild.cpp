@@ -41,28 +41,19 @@ void SplitWords(char* words, char** argv, std::size_t& argc) {
   argv[argc] = nullptr;
 }
 
-// /dev/null opened once for reading or for writing; -1 when it cannot be.
-int Null(int flags) {
-  static int in = -1, out = -1;
-  int& fd = flags == O_RDONLY ? in : out;
-  if (fd < 0) fd = open("/dev/null", flags | O_CLOEXEC);
-  return fd;
-}
-
 // The child's files: input and error /dev/null, output the capture file,
 // nothing else. Made once for each capture descriptor number, as every
-// action added asks the system for the descriptor limit.
+// action added asks the system for the descriptor limit. /dev/null is
+// opened in the child, so that this program holds no file of its own for it.
 const posix_spawn_file_actions_t* Files(int capture_fd) {
   static posix_spawn_file_actions_t actions;
   static int made_for = -1;
-  const int null_in = Null(O_RDONLY), null_out = Null(O_WRONLY);
-  if (null_in < 0 || null_out < 0) return nullptr;
   if (made_for == capture_fd) return &actions;
   if (made_for >= 0) posix_spawn_file_actions_destroy(&actions);
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, null_in, STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, capture_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, null_out, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   made_for = capture_fd;
   return &actions;
@@ -85,8 +76,7 @@ const posix_spawnattr_t* CleanSignals() {
 }
 
 bool Spawn(const char* program, char** argv, int capture_fd, pid_t& pid) {
-  const posix_spawn_file_actions_t* files = Files(capture_fd);
-  return files && posix_spawn(&pid, program, files, CleanSignals(), argv, environ) == 0;
+  return posix_spawn(&pid, program, Files(capture_fd), CleanSignals(), argv, environ) == 0;
 }
 
 }  // namespace
