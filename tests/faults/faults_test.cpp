@@ -101,6 +101,15 @@ class FaultTest : public E2eTest {
     return out.rfind("\033[?1049l") != std::string::npos && shown != std::string::npos &&
            (hidden == std::string::npos || shown > hidden);
   }
+
+  // The program ended on a full disk as an unchecked write error does: the
+  // report on its screen, exit code 101, the terminal given back.
+  void ExpectDiskWriteError(PtyTerminal& t) {
+    ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
+    EXPECT_EQ(CheckedExitCode(), 101);
+    EXPECT_TRUE(TerminalGivenBack());
+    EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
+  }
 };
 
 // A file-size limit stands for the full disk: the block that does not fit
@@ -113,10 +122,7 @@ TEST_F(FaultTest, AFullDiskDuringTheBlockWriteLeavesWholeBlocksAndEndsWithError1
   StartWatched(t, "trap '' XFSZ; prlimit --fsize=1024:1024");
   WaitMenu(t);
   Type(t, "s");
-  ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
-  EXPECT_EQ(CheckedExitCode(), 101);
-  EXPECT_TRUE(TerminalGivenBack());
-  EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
+  ExpectDiskWriteError(t);
   const std::string labels = ReadFile("LABRIX.LBL");
   const int blocks = WholeBlocks(labels, calls);
   RecordProperty("blocks", blocks);
@@ -144,10 +150,7 @@ TEST_F(FaultTest, AFullTmpfsDuringASearchLeavesWholeBlocksAndEndsWithError101) {
   Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
   WaitMenu(t);
   Type(t, "s");
-  ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
-  EXPECT_EQ(CheckedExitCode(), 101);
-  EXPECT_TRUE(TerminalGivenBack());
-  EXPECT_NE(t.Screen().find("Runtime error 101 at "), std::string::npos) << t.Screen();
+  ExpectDiskWriteError(t);
   const std::string labels = ReadFile("small/LABRIX.LBL");
   const int blocks = WholeBlocks(labels, calls);
   RecordProperty("blocks", blocks);
