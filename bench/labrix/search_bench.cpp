@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/labrix/pty_terminal.h"
+#include "tools/generator.h"
 
 extern char** environ;
 
@@ -32,13 +33,7 @@ std::vector<std::string> calls;
 double labrix_us = 0, loop_us = 0;
 
 // The call of generated station n.
-std::string Station(int n) {
-  static const char* prefixes[] = {"K", "N", "W", "AA", "KA", "KB", "KC", "KD", "NA", "WA"};
-  std::string call = std::string(prefixes[n % 10]) + "0A";
-  call += static_cast<char>('A' + n / 260 % 26);
-  call += static_cast<char>('A' + n / 10 % 26);
-  return call;
-}
+std::string Station(int n) { return GeneratedStation(static_cast<std::uint32_t>(n)).call; }
 
 void MakeFolder() {
   char tmpl[] = "/tmp/labrix-bench-XXXXXX";
