@@ -148,6 +148,14 @@ void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t value) {
 
 std::uint8_t* VideoMemory() { return video; }
 
+std::uint8_t* VideoRun(std::uint16_t seg, std::uint16_t off, std::uint32_t bytes) {
+  const std::uint32_t phys = (std::uint32_t{seg} << 4) + off;
+  if (bytes == 0 || off + bytes > 0x10000 || phys < kVideoBase || phys + bytes > kVideoBase + kVideoBytes) {
+    return nullptr;
+  }
+  return &video[phys - kVideoBase];
+}
+
 std::uint8_t InPort(std::uint16_t port) {
   if (port != kCrtStatusPort) return 0xFF;
   ++counters.status_reads;

@@ -34,6 +34,10 @@ void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t value);
 // The 64 KiB video region itself, for the display front end and for tests.
 std::uint8_t* VideoMemory();
 constexpr std::uint32_t kVideoBytes = 0x10000;
+// `bytes` bytes from seg:off as one block of the video region, so that a row
+// can be copied at once; null when the run leaves the region or wraps its
+// segment, or is empty (the caller then goes word by word).
+std::uint8_t* VideoRun(std::uint16_t seg, std::uint16_t off, std::uint32_t bytes);
 
 // ---- Ports and interrupts -----------------------------------------------------
 // Reading the CRT status port toggles its retrace bit (bit 0) on every read,

@@ -227,13 +227,7 @@ void ReadPage(std::uint16_t (&cells)[kRows][kCols]) {
   const std::uint16_t page = pc::PeekWord(pc::kBiosSeg, pc::kBdaPageStart);
   int columns = pc::PeekWord(pc::kBiosSeg, pc::kBdaColumns);
   if (columns <= 0 || columns > kCols) columns = kCols;
-  constexpr std::uint32_t kVideoBase = std::uint32_t{pc::kMonoSeg} << 4;
-  const std::uint32_t bytes = static_cast<std::uint32_t>(kRows * columns * 2);
-  const std::uint32_t phys = (std::uint32_t{seg} << 4) + page;
-  const std::uint8_t* video = nullptr;
-  if (page + bytes <= 0x10000 && phys + bytes <= kVideoBase + pc::kVideoBytes) {
-    video = pc::VideoMemory() + (phys - kVideoBase);
-  }
+  const std::uint8_t* video = pc::VideoRun(seg, page, static_cast<std::uint32_t>(kRows * columns * 2));
   for (int r = 0; r < kRows; ++r) {
     std::uint16_t* row = cells[r];
     if (video && std::endian::native == std::endian::little) {

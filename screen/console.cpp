@@ -51,14 +51,10 @@ std::uint16_t CellOffset(int column, int row) {
 
 std::uint16_t Blank() { return static_cast<std::uint16_t>(CurrentAttr << 8 | ' '); }
 
-// A run of cells as one block of the video region, or null when it leaves
-// the region or wraps its segment (then it goes word by word).
+// A run of cells as one block of the video region, or null when it must go
+// word by word.
 std::uint8_t* Block(std::uint16_t seg, std::uint16_t off, int cells) {
-  constexpr std::uint32_t kVideoBase = std::uint32_t{pc::kMonoSeg} << 4;
-  const std::uint32_t bytes = static_cast<std::uint32_t>(cells) * 2;
-  const std::uint32_t phys = (std::uint32_t{seg} << 4) + off;
-  if (cells <= 0 || off + bytes > 0x10000 || phys + bytes > kVideoBase + pc::kVideoBytes) return nullptr;
-  return pc::VideoMemory() + (phys - kVideoBase);
+  return cells > 0 ? pc::VideoRun(seg, off, static_cast<std::uint32_t>(cells) * 2) : nullptr;
 }
 
 void BlankRun(int row, int from, int to) {

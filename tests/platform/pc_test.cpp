@@ -43,6 +43,31 @@ TEST(PcMemory, OutsideTheRegionsReadsZeroAndIgnoresWrites) {
   EXPECT_EQ(pc::PeekByte(0x0000, 0x0000), 0);
 }
 
+// A run is one block only while it stays inside the video region and its
+// segment; otherwise the caller must go word by word.
+TEST(PcMemory, VideoRunIsABlockOnlyInsideTheRegionAndItsSegment) {
+  struct Case {
+    std::uint16_t seg, off;
+    std::uint32_t bytes;
+    long expect;  // offset into the video region, or -1 for none
+  };
+  const Case cases[] = {
+      {pc::kColourSeg, 0, 4000, 0x8000},         {pc::kMonoSeg, 160, 160, 160},
+      {pc::kColourSeg, 0x7FFE, 2, 0xFFFE},       {pc::kColourSeg, 0x7FFE, 4, -1},  // past the region
+      {pc::kMonoSeg, 0xFFFE, 4, -1},             // wraps its segment
+      {0xA000, 0x1000, 4, -1},                   // below the region
+      {pc::kColourSeg, 0, 0, -1},                // empty
+  };
+  for (const Case& c : cases) {
+    std::uint8_t* run = pc::VideoRun(c.seg, c.off, c.bytes);
+    if (c.expect < 0) {
+      EXPECT_EQ(run, nullptr) << std::hex << c.seg << ":" << c.off;
+    } else {
+      EXPECT_EQ(run, pc::VideoMemory() + c.expect) << std::hex << c.seg << ":" << c.off;
+    }
+  }
+}
+
 TEST(PcPowerOn, StartsInTheAdaptersTextModeWithABlankScreen) {
   struct Case {
     Adapter adapter;
