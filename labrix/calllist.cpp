@@ -6,7 +6,7 @@
 
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/dosfile.h"
+#include "dos/dosfile.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

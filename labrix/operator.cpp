@@ -1,7 +1,7 @@
 #include "labrix/operator.h"
 
 #include "labrix/control.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 
 namespace labrix {

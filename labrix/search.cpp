@@ -4,9 +4,9 @@
 
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/dosdir.h"
-#include "platform/dosfile.h"
-#include "platform/lookupchild.h"
+#include "dos/dosdir.h"
+#include "dos/dosfile.h"
+#include "dos/lookupchild.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "labrix/calllist.h"
-#include "platform/boundedtext.h"
+#include "dos/boundedtext.h"
 
 namespace labrix {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/names.h"
+#include "dos/names.h"
 
 namespace {
 

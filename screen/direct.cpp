@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 
 namespace screen {

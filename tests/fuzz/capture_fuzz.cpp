@@ -13,8 +13,8 @@
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "labrix/search.h"
-#include "platform/lookupchild.h"
-#include "platform/pc.h"
+#include "dos/lookupchild.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -14,7 +14,7 @@
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/printer.h"
+#include "dos/printer.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"

@@ -12,7 +12,7 @@
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "labrix/search.h"
-#include "platform/printer.h"
+#include "dos/printer.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

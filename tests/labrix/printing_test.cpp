@@ -11,7 +11,7 @@
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "labrix/printing.h"
-#include "platform/printer.h"
+#include "dos/printer.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
