@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "dos/names.h"
+
 namespace dos {
 
 template <std::size_t N>
@@ -115,9 +117,8 @@ Text<N + 1> operator+(const Text<N>& a, char c) {
   return r;
 }
 
-// Texts that hold a path: PATH_MAX characters, since a path cut short would
-// name another directory.
-constexpr std::size_t kPathChars = 4096;
-using PathText = Text<kPathChars>;
+// Texts that hold a path: as long as a path may be, since a path cut short
+// would name another directory.
+using PathText = Text<names::kPathMax>;
 
 }  // namespace dos

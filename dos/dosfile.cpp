@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dos/names.h"
+#include "dos/writeall.h"
 
 namespace dos {
 namespace {
@@ -52,23 +53,23 @@ void Require(const TextFile& f, TextFile::Mode mode, const Where& where) {
 // one cuts the file back to its length before the write, so nothing of the
 // pending lines stays, and ends the program (disk full, file too large).
 void Flush(TextFile& f, const Where& where) {
-  const unsigned char* p = f.buf;
-  std::size_t left = f.len;
+  const std::size_t len = f.len;
   f.len = 0;
-  while (left > 0) {
-    ssize_t n = write(f.fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (!f.device && n != static_cast<ssize_t>(left)) {
-      int code = n < 0 ? DosError(errno, IoOp::kWrite) : kDiskWriteError;
-      int cut = ftruncate(f.fd, f.disk_end);
-      static_cast<void>(cut);  // the program ends with the write's error either way
-      RunError(code, where);
-    }
-    if (n < 0) RunError(DosError(errno, IoOp::kWrite), where);
-    p += n;
-    left -= static_cast<std::size_t>(n);
-    f.disk_end += n;
+  if (len == 0) return;
+  const std::size_t written = WriteAll(f.fd, f.buf, len);
+  if (written == len) {
+    f.disk_end += static_cast<off_t>(len);
+    return;
   }
+  // A failed write tells why, but on a disk file that already took part of
+  // the output the disk is full.
+  const bool told = errno != 0 && (written == 0 || f.device);
+  const int code = told ? DosError(errno, IoOp::kWrite) : kDiskWriteError;
+  if (!f.device) {
+    int cut = ftruncate(f.fd, f.disk_end);
+    static_cast<void>(cut);  // the program ends with the write's error either way
+  }
+  RunError(code, where);
 }
 
 void Put(TextFile& f, const char* data, std::size_t len, const Where& where) {

@@ -5,14 +5,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 #include "dos/names.h"
+#include "dos/writeall.h"
+#include "host/realclock.h"
 
 namespace dos {
 namespace {
@@ -20,12 +22,6 @@ namespace {
 constexpr int kLineLimitMs = 10000;
 int line_limit_ms = kLineLimitMs;
 int printer_fd = -1;
-
-std::int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool UnderDev(const char* path) { return std::strncmp(path, "/dev/", 5) == 0; }
 
@@ -43,25 +39,23 @@ unsigned char failed_line[512];
 std::size_t failed_len = 0;
 std::size_t failed_taken = 0;
 
-// Writes all of data[0..len) before the deadline, counting in `taken` what
-// the device took; the descriptor is non-blocking, so a device that stops
-// taking bytes is waited for by poll.
-bool WriteAll(const unsigned char* data, std::size_t len, std::size_t& taken) {
+// Hands all of data[0..len) to the device before the deadline, counting in
+// `taken` what it took; the descriptor is non-blocking, so a device that
+// stops taking bytes is waited for by poll.
+bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
   taken = 0;
   if (printer_fd < 0) return false;
-  std::int64_t deadline = NowMs() + line_limit_ms;
+  const std::int64_t deadline = static_cast<std::int64_t>(realclock::NowMs()) + line_limit_ms;
   bool said_ready = false;
-  while (len > 0) {
-    ssize_t n = write(printer_fd, data, len);
-    if (n > 0) {
-      data += n;
-      len -= static_cast<std::size_t>(n);
-      taken += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    std::int64_t left = deadline - NowMs();
+  for (;;) {
+    const std::size_t n = WriteAll(printer_fd, data, len);
+    data += n;
+    len -= n;
+    taken += n;
+    if (len == 0) return true;
+    // The device took what it could for now (or nothing at all): wait for it.
+    if (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    std::int64_t left = deadline - static_cast<std::int64_t>(realclock::NowMs());
     if (left <= 0) return false;
     // A driver without poll support (the parallel port's) reports ready at
     // once: pause between tries instead of spinning.
@@ -75,7 +69,6 @@ bool WriteAll(const unsigned char* data, std::size_t len, std::size_t& taken) {
     if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) return false;
     said_ready = r > 0;
   }
-  return true;
 }
 
 }  // namespace
@@ -106,7 +99,7 @@ bool TryPrinterLine(const char* data, std::size_t len) {
   std::size_t skip = 0;
   if (failed_len == total && std::memcmp(failed_line, line, total) == 0) skip = failed_taken;
   std::size_t taken = 0;
-  bool ok = WriteAll(line + skip, total - skip, taken);
+  bool ok = Deliver(line + skip, total - skip, taken);
   failed_len = 0;
   if (ok) return true;
   std::memcpy(failed_line, line, total);

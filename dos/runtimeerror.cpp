@@ -6,20 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/writeall.h"
 #include "pc/pc.h"
 
 namespace dos {
 namespace {
 
-void WriteToStdout(const char* text) {
-  std::size_t len = std::strlen(text);
-  while (len > 0) {
-    ssize_t n = write(STDOUT_FILENO, text, len);
-    if (n <= 0) return;
-    text += n;
-    len -= static_cast<std::size_t>(n);
-  }
-}
+void WriteToStdout(const char* text) { WriteAll(STDOUT_FILENO, text, std::strlen(text)); }
 
 ReportWriter report_writer = WriteToStdout;
 

@@ -13,7 +13,7 @@ namespace dos {
 // argument, defaulted to the caller's own place.
 using Where = std::source_location;
 
-// DOS error numbers the platform reports.
+// DOS error numbers these services report.
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "host/realclock.h"
+
 namespace alsaspeaker {
 namespace {
 
@@ -18,12 +20,6 @@ constexpr std::uint64_t kIdleUs = 200000;      // silence after which the stream
 // ALSA reports its errors on stderr, which is the screen: they are dropped,
 // and a device that fails simply stays silent.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
-
-std::uint64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
-}
 
 snd_pcm_t* Pcm(void* p) { return static_cast<snd_pcm_t*>(p); }
 
@@ -57,7 +53,7 @@ void AlsaSpeaker::Tone(unsigned hz) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return;
-    changes_.push_back({NowUs(), hz});
+    changes_.push_back({realclock::NowUs(), hz});
   }
   wake_.notify_all();
 }
@@ -173,7 +169,7 @@ void AlsaSpeaker::Play() {
     const std::uint64_t drain_to = drains_asked_;
     const bool quit = quit_;
     lock.unlock();
-    const std::uint64_t now = NowUs();
+    const std::uint64_t now = realclock::NowUs();
     RenderUntil(now);
     lock.lock();
     if (hz_ != 0 || !changes_.empty()) quiet_since = now;

@@ -1,5 +1,8 @@
 #include "host/cp437.h"
 
+#include <cstring>
+
+#include "host/utf8.h"
 
 namespace cp437 {
 namespace {
@@ -45,18 +48,8 @@ struct Utf8Table {
 Utf8Table MakeUtf8() {
   Utf8Table t;
   for (int code = 0; code < 256; ++code) {
-    char32_t c = Glyph(static_cast<std::uint8_t>(code));
-    char* out = t.text[code];
-    if (c < 0x80) {
-      out[0] = static_cast<char>(c);
-    } else if (c < 0x800) {
-      out[0] = static_cast<char>(0xC0 | (c >> 6));
-      out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out[0] = static_cast<char>(0xE0 | (c >> 12));
-      out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    const std::string text = utf8::Encode(Glyph(static_cast<std::uint8_t>(code)));
+    std::memcpy(t.text[code], text.data(), text.size());  // every glyph is in the BMP: at most 3 bytes
   }
   return t;
 }

@@ -10,13 +10,13 @@ void Sleep(unsigned ms) {
   nanosleep(&ts, nullptr);  // woken early by a signal: the caller sleeps again
 }
 
+}  // namespace
+
 std::uint64_t NowUs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
 }
-
-}  // namespace
 
 std::uint64_t NowMs() { return NowUs() / 1000; }
 

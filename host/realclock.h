@@ -8,7 +8,9 @@
 
 namespace realclock {
 
-// Milliseconds on the monotonic clock.
+// The monotonic clock, in microseconds and in milliseconds: the one clock of
+// delays, deadlines and sound.
+std::uint64_t NowUs();
 std::uint64_t NowMs();
 
 class RealClock final : public pc::Clock {

@@ -20,8 +20,8 @@
 #include "host/alsaspeaker.h"
 #include "host/cp437.h"
 #include "host/keydecoder.h"
-#include "pc/pc.h"
 #include "host/realclock.h"
+#include "pc/pc.h"
 
 namespace terminal {
 namespace {
@@ -222,8 +222,7 @@ void Terminal::Present() {
 // row at a time (its words are little-endian, as on this host), one that
 // leaves it or wraps its segment is read word by word.
 void ReadPage(std::uint16_t (&cells)[kRows][kCols]) {
-  const std::uint8_t mode = pc::PeekByte(pc::kBiosSeg, pc::kBdaMode);
-  const std::uint16_t seg = mode == 7 ? pc::kMonoSeg : pc::kColourSeg;
+  const std::uint16_t seg = pc::ActiveSegment();
   const std::uint16_t page = pc::PeekWord(pc::kBiosSeg, pc::kBdaPageStart);
   int columns = pc::PeekWord(pc::kBiosSeg, pc::kBdaColumns);
   if (columns <= 0 || columns > kCols) columns = kCols;

@@ -115,7 +115,7 @@ void CharGenInfo(Registers& regs) {
 }
 
 std::uint16_t CellAtCursor() {
-  const std::uint16_t seg = PeekByte(kBiosSeg, kBdaMode) == 7 ? kMonoSeg : kColourSeg;
+  const std::uint16_t seg = ActiveSegment();
   const std::uint16_t cursor = PeekWord(kBiosSeg, kBdaCursor);
   const unsigned columns = PeekWord(kBiosSeg, kBdaColumns);
   const unsigned cell = (cursor >> 8) * columns + (cursor & 0xFF);
@@ -145,6 +145,8 @@ void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t value) {
   PokeByte(seg, off, Low(value));
   PokeByte(seg, static_cast<std::uint16_t>(off + 1), High(value));
 }
+
+std::uint16_t ActiveSegment() { return PeekByte(kBiosSeg, kBdaMode) == 7 ? kMonoSeg : kColourSeg; }
 
 std::uint8_t* VideoMemory() { return video; }
 

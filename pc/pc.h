@@ -31,6 +31,9 @@ std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off);
 std::uint16_t PeekWord(std::uint16_t seg, std::uint16_t off);  // little-endian
 void PokeByte(std::uint16_t seg, std::uint16_t off, std::uint8_t value);
 void PokeWord(std::uint16_t seg, std::uint16_t off, std::uint16_t value);
+// The segment of text video memory in use: B000h in video mode 7, B800h in
+// every other mode, by the BIOS data area's mode byte.
+std::uint16_t ActiveSegment();
 // The 64 KiB video region itself, for the display front end and for tests.
 std::uint8_t* VideoMemory();
 constexpr std::uint32_t kVideoBytes = 0x10000;

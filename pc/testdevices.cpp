@@ -87,14 +87,12 @@ std::uint16_t CellOffset(int column, int row) {
   return static_cast<std::uint16_t>(((row - 1) * columns + column - 1) * 2);
 }
 
-std::uint16_t VideoSeg() { return PeekByte(kBiosSeg, kBdaMode) == 7 ? kMonoSeg : kColourSeg; }
-
 }  // namespace
 
-std::uint8_t CharAt(int column, int row) { return PeekByte(VideoSeg(), CellOffset(column, row)); }
+std::uint8_t CharAt(int column, int row) { return PeekByte(ActiveSegment(), CellOffset(column, row)); }
 
 std::uint8_t AttrAt(int column, int row) {
-  return PeekByte(VideoSeg(), static_cast<std::uint16_t>(CellOffset(column, row) + 1));
+  return PeekByte(ActiveSegment(), static_cast<std::uint16_t>(CellOffset(column, row) + 1));
 }
 
 std::string RowText(int row, int first, int last) {

@@ -16,7 +16,7 @@ namespace {
 const std::string& DiscFile() {
   static const std::string path = [] {
     std::string disc = QLOOK_BENCH_DISC;
-    std::string file = disc + "/" + kDatabasePath;
+    std::string file = disc + "/" + DefaultDatabasePath;
     struct stat st;
     if (stat(file.c_str(), &st) != 0 || st.st_size != std::int64_t{RecordCount} * 129) {
       std::vector<Record> records;

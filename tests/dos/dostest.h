@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "pc/pc.h"
 #include "dos/runtimeerror.h"
+#include "pc/pc.h"
 #include "pc/testdevices.h"
 
 namespace dostest {

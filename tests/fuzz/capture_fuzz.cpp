@@ -10,10 +10,10 @@
 
 #include <string>
 
+#include "dos/lookupchild.h"
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "labrix/search.h"
-#include "dos/lookupchild.h"
 #include "pc/pc.h"
 #include "screen/console.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/writeall.h"
+#include "host/utf8.h"
+
 namespace {
 
 constexpr int kCols = 80;
@@ -24,35 +27,7 @@ int PcColour(int ansi) {
   return kMap[ansi & 7] | (ansi & 8);
 }
 
-std::string Utf8(uint32_t cp) {
-  std::string s;
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return s;
-}
-
-void WriteBack(const char* s, size_t len, void* user) {
-  int fd = *static_cast<int*>(user);
-  while (len > 0) {
-    ssize_t n = write(fd, s, len);
-    if (n <= 0) return;
-    s += n;
-    len -= static_cast<size_t>(n);
-  }
-}
+void WriteBack(const char* s, size_t len, void* user) { dos::WriteAll(*static_cast<int*>(user), s, len); }
 
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -156,7 +131,7 @@ PtyTerminal::Cell PtyTerminal::At(int col, int row) const {
   VTermPos pos = {row - 1, col - 1};
   Cell out;
   if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
-  out.ch = c.chars[0] ? Utf8(c.chars[0]) : " ";
+  out.ch = c.chars[0] ? utf8::Encode(c.chars[0]) : " ";
   out.blink = c.attrs.blink;
   bool reverse = c.attrs.reverse;
   VTermColor fg = c.fg, bg = c.bg;

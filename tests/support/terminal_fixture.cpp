@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pc/pc.h"
 #include "host/terminal.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "dos/names.h"
+#include "dos/writeall.h"
 #include "qlook/calldb.h"
 
 namespace {
@@ -40,17 +41,6 @@ bool MakeDirectory(const std::string& path) {
   return std::filesystem::is_directory(path, error);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The names the disc folder already shows, case ignored (CDB0/QUORBIT.129).
 std::string Resolved(const std::string& path) {
   char out[names::kPathMax];
@@ -72,11 +62,7 @@ Record MakeRecord(const Station& station) {
   return record;
 }
 
-bool RecordBefore(const Record& a, const Record& b) {
-  int order = std::memcmp(a.data() + 2, b.data() + 2, 4);
-  if (order != 0) return order < 0;
-  return std::memcmp(a.data(), b.data(), 2) < 0;
-}
+bool RecordBefore(const Record& a, const Record& b) { return CompareKey(a.data(), b.data()) < 0; }
 
 void SortRecords(std::vector<Record>& records) {
   std::sort(records.begin(), records.end(), RecordBefore);
@@ -84,19 +70,21 @@ void SortRecords(std::vector<Record>& records) {
 
 std::string WriteDisc(const std::string& disc, const std::vector<Record>& records) {
   if (!MakeDirectory(disc)) return Failure("cannot make the folder", disc);
-  std::string folder = Resolved(disc + "/cdb0");
+  const std::string path = DefaultDatabasePath;
+  const std::size_t slash = path.rfind('/');
+  std::string folder = Resolved(disc + "/" + path.substr(0, slash));
   if (!MakeDirectory(folder)) return Failure("cannot make the folder", folder);
-  std::string target = Resolved(disc + "/" + kDatabasePath);
+  std::string target = Resolved(disc + "/" + path);
   // Written beside the target and renamed over it, so that a reader never
   // sees half a file and a failure leaves the old one.
-  std::string temp = folder + "/.quorbit.XXXXXX";
+  std::string temp = folder + "/." + path.substr(slash + 1) + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return Failure("cannot create a file in", folder);
   std::vector<char> bytes(records.size() * kRecordSize);
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::memcpy(bytes.data() + i * kRecordSize, records[i].data(), kRecordSize);
   }
-  bool ok = fchmod(fd, 0644) == 0 && WriteAll(fd, bytes.data(), bytes.size());
+  bool ok = fchmod(fd, 0644) == 0 && dos::WriteAll(fd, bytes.data(), bytes.size()) == bytes.size();
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), target.c_str()) == 0) return {};
   std::string failure = Failure("cannot write", target);

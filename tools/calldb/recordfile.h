@@ -1,5 +1,5 @@
 // Records of the call database file and the file itself: 129 bytes per
-// station, in ascending order of key bytes 2 to 5, then bytes 0 and 1.
+// station, in the record order of the lookup's search.
 #pragma once
 
 #include <array>
@@ -21,11 +21,8 @@ bool RecordBefore(const Record& a, const Record& b);
 
 void SortRecords(std::vector<Record>& records);
 
-// The database path below a disc folder.
-constexpr const char* kDatabasePath = "cdb0/quorbit.129";
-
 // Writes the records, as they are ordered, as the database of the disc
-// folder `disc` (created where missing; an existing database is replaced
+// folder `disc`, at DefaultDatabasePath (created where missing; an existing database is replaced
 // whole, under the name it already has). Returns an empty text on success,
 // else what failed.
 std::string WriteDisc(const std::string& disc, const std::vector<Record>& records);

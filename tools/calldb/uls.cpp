@@ -10,9 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "qlook/calldb.h"
-
 #include "dos/names.h"
+#include "dos/writeall.h"
+#include "host/utf8.h"
+#include "qlook/calldb.h"
 #include "tools/calldb/recordfile.h"
 
 namespace uls {
@@ -71,41 +72,6 @@ const char* BaseLetters(std::uint32_t cp, char* one) {
   if (cp >= 0xC0 && cp <= 0xFF) one[0] = kLatin1Base[cp - 0xC0];
   if (cp >= 0x100 && cp <= 0x17F) one[0] = kExtendedABase[cp - 0x100];
   return one;
-}
-
-bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Decodes one well-formed UTF-8 sequence (no overlong forms, no surrogates)
-// at the start of `s`; returns its length, or 0 when there is none.
-std::size_t DecodeUtf8(std::string_view s, std::uint32_t& out) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char c = b(0);
-  std::size_t len = 0;
-  std::uint32_t cp;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < len || b(1) < lo || b(1) > hi) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    if (!Continuation(b(i))) return 0;
-    cp = (cp << 6) | (b(i) & 0x3F);
-  }
-  out = cp;
-  return len;
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -246,16 +212,7 @@ class Progress {
   }
 
  private:
-  void Write(const char* text) {
-    std::size_t len = std::strlen(text);
-    while (len > 0) {
-      ssize_t n = write(fd_, text, len);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      text += n;
-      len -= static_cast<std::size_t>(n);
-    }
-  }
+  void Write(const char* text) { dos::WriteAll(fd_, text, std::strlen(text)); }
 
   int fd_;
   std::uint64_t total_;
@@ -564,8 +521,8 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
       put(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
       continue;
     }
-    std::uint32_t cp = c;
-    std::size_t len = DecodeUtf8(text, cp);
+    char32_t cp = c;
+    std::size_t len = utf8::Decode(text.data(), text.size(), cp);
     text.remove_prefix(len ? len : 1);  // not UTF-8: a Latin-1 byte
     char one[2];
     for (const char* b = BaseLetters(cp, one); *b; ++b) put(*b);

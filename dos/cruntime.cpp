@@ -1,4 +1,4 @@
-#include "qlook/textfile.h"
+#include "dos/cruntime.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dos/names.h"
+#include "dos/writeall.h"
 
 namespace {
 
@@ -25,6 +26,11 @@ long ReadRaw(int fd, char* buffer, std::size_t count) {
   }
   return static_cast<long>(got);
 }
+
+char input_buffer[512];
+std::size_t input_length = 0;
+std::size_t input_next = 0;
+bool input_ended = false;
 
 }  // namespace
 
@@ -72,3 +78,27 @@ std::size_t ReadText(TextFile& file, char* buffer, std::size_t count) {
   }
   return out;
 }
+
+int ReadInputByte() {
+  if (input_ended) return -1;
+  if (input_next == input_length) {
+    ssize_t n;
+    do {
+      n = read(STDIN_FILENO, input_buffer, sizeof input_buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      input_ended = true;
+      return -1;
+    }
+    input_length = static_cast<std::size_t>(n);
+    input_next = 0;
+  }
+  unsigned char byte = static_cast<unsigned char>(input_buffer[input_next++]);
+  if (byte == kEndOfFile) {
+    input_ended = true;
+    return -1;
+  }
+  return byte;
+}
+
+void WriteOutput(const char* data, std::size_t len) { dos::WriteAll(STDOUT_FILENO, data, len); }
