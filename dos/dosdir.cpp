@@ -101,9 +101,9 @@ void FExpand(const char* path, PathText& full) {
   }
 }
 
-void GetEnv(const char* name, PathText& value) {
+const char* GetEnv(const char* name) {
   const char* v = std::getenv(name);
-  value = v ? v : "";
+  return v ? v : "";
 }
 
 }  // namespace dos

@@ -31,7 +31,8 @@ void FSearch(const char* name, const char* dir_list, PathText& found);
 // directory cannot be read back.
 void FExpand(const char* path, PathText& full);
 
-// The value of the environment variable `name`; empty when it is not set.
-void GetEnv(const char* name, PathText& value);
+// The value of the environment variable `name`, whole; empty when it is not
+// set.
+const char* GetEnv(const char* name);
 
 }  // namespace dos

@@ -1,17 +1,12 @@
 #include "dos/lookupchild.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "dos/names.h"
-#include "pc/pc.h"
-
-extern char** environ;
 
 namespace dos {
 namespace {
@@ -20,11 +15,16 @@ constexpr std::size_t kMaxCall = 255;
 
 // Creates the capture file empty. Removing and making it anew is much
 // cheaper than truncating a used file; one that cannot be removed is
-// emptied where it is.
+// emptied where it is, but never through a symbolic link, and only when it
+// is a regular file: the open does not wait for a FIFO's reader.
 int OpenCapture(const char* path) {
-  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  if (unlink(path) != 0 && errno != ENOENT) return open(path, flags | O_TRUNC);
-  return open(path, flags | O_CREAT | O_TRUNC, 0666);
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  if (unlink(path) == 0 || errno == ENOENT) return open(path, flags | O_CREAT | O_EXCL, 0666);
+  const int fd = open(path, flags);
+  struct stat st;
+  if (fd < 0 || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0)) return fd;
+  close(fd);
+  return -1;
 }
 
 // Splits words[] in place at blanks; fills argv after argv[0] and ends it
@@ -41,49 +41,10 @@ void SplitWords(char* words, char** argv, std::size_t& argc) {
   argv[argc] = nullptr;
 }
 
-// The child's files: input and error /dev/null, output the capture file,
-// nothing else. Made once for each capture descriptor number, as every
-// action added asks the system for the descriptor limit. /dev/null is
-// opened in the child, so that this program holds no file of its own for it.
-const posix_spawn_file_actions_t* Files(int capture_fd) {
-  static posix_spawn_file_actions_t actions;
-  static int made_for = -1;
-  if (made_for == capture_fd) return &actions;
-  if (made_for >= 0) posix_spawn_file_actions_destroy(&actions);
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, capture_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  made_for = capture_fd;
-  return &actions;
-}
-
-// Default handling of every signal, none blocked.
-const posix_spawnattr_t* CleanSignals() {
-  static posix_spawnattr_t attr;
-  static bool made = false;
-  if (made) return &attr;
-  posix_spawnattr_init(&attr);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  made = true;
-  return &attr;
-}
-
-bool Spawn(const char* program, char** argv, int capture_fd, pid_t& pid) {
-  return posix_spawn(&pid, program, Files(capture_fd), CleanSignals(), argv, environ) == 0;
-}
-
 }  // namespace
 
-bool RunLookup(const char* program, const char* call, std::size_t call_len,
-               const char* capture_file) {
-  pc::GetDisplay().Present();
+ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len,
+                   const char* capture_file) {
   char words[kMaxCall + 1];
   std::size_t n = call_len < kMaxCall ? call_len : kMaxCall;
   for (std::size_t i = 0; i < n; ++i) words[i] = call[i];
@@ -94,20 +55,17 @@ bool RunLookup(const char* program, const char* call, std::size_t call_len,
   SplitWords(words, argv, argc);
 
   char path[names::kPathMax];
-  if (!names::Resolve(capture_file, path, sizeof path)) return false;
-  int fd = OpenCapture(path);
-  if (fd < 0) return false;
-  pid_t pid;
-  bool started = Spawn(program, argv, fd, pid);
+  if (!names::Resolve(capture_file, path, sizeof path)) return {ChildEnd::How::kNotStarted, ENAMETOOLONG};
+  const int fd = OpenCapture(path);
+  if (fd < 0) return {ChildEnd::How::kNotStarted, errno};
+  ChildSpec spec;
+  spec.program = program;
+  spec.argv = argv;
+  spec.out = fd;
+  const ChildEnd end = RunChild(spec);
   close(fd);
-  if (!started) {
-    unlink(path);
-    return false;
-  }
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return true;
+  if (end.how == ChildEnd::How::kNotStarted) unlink(path);
+  return end;
 }
 
 }  // namespace dos

@@ -5,25 +5,28 @@
 // emptied: removed and made anew, or emptied in place when it cannot be
 // removed), standard input and error are /dev/null; it runs in the current
 // directory with this program's environment, default signal handling and
-// none of this program's files open. The call returns when it has ended.
+// none of this program's files open, in a process group of its own; the
+// wait for it is RunChild's.
 #pragma once
 
 #include <cstddef>
 
 #include "dos/boundedtext.h"
+#include "dos/child.h"
 
 namespace dos {
 
 // Runs `program` (a path) for call[0..call_len) (at most 255 characters are
-// used) with its output in `capture_file` (resolved without regard to case).
-// False when it could not be started (missing, not executable, not a
-// program, or no capture file could be made): then no capture file is left
-// behind where it could be removed, and the caller treats the lookup as a
-// capture file that cannot be opened. The screen is brought up to date first.
-bool RunLookup(const char* program, const char* call, std::size_t call_len,
-               const char* capture_file);
+// used) with its output in `capture_file` (resolved without regard to case),
+// and tells how it ended. kNotStarted when it could not be started
+// (missing, not executable, not a program) or no capture file could be made:
+// a symbolic link, a FIFO or a device there is never opened. Then no
+// capture file is left behind where it could be removed, and the caller
+// treats the lookup as a capture file that cannot be opened.
+ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len,
+                   const char* capture_file);
 template <std::size_t N>
-bool RunLookup(const PathText& program, const Text<N>& call, const PathText& capture_file) {
+ChildEnd RunLookup(const PathText& program, const Text<N>& call, const PathText& capture_file) {
   return RunLookup(program.CStr(), call.Data(), call.Length(), capture_file.CStr());
 }
 

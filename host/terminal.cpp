@@ -34,7 +34,8 @@ int signal_pipe[2] = {-1, -1};
 // Set before a signal's byte goes into the pipe, so that the pipe is read
 // only when something is in it.
 volatile std::sig_atomic_t signalled = 0;
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+// SIGCHLD wakes a wait for a child where the system has no pidfd.
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGCHLD};
 
 void OnSignal(int sig) {
   const int saved = errno;
@@ -104,6 +105,7 @@ class Terminal final : public pc::Display, public pc::Keyboard {
   bool Start();
 
   void Present() override;
+  void PresentPaced() override;
   void Bell() override;
   void Finish(const char* exit_text) override;
 
@@ -111,13 +113,17 @@ class Terminal final : public pc::Display, public pc::Keyboard {
   std::uint8_t ReadCode() override;
   void Discard() override;
   bool TakeBreak() override;
+  Wake WaitOutside(int fd, int ms) override;
+  void EndBySignal() override;
 
   // Waits up to `ms` for input or a signal and acts on what came; true
   // when input was read.
   bool Pump(int ms);
 
  private:
-  void Service();
+  bool ReadInput();
+  void TakeKeyEvents();
+  bool Service();
   [[noreturn]] void Terminate(int sig);
   void Suspend();
   void Resize();
@@ -132,6 +138,11 @@ class Terminal final : public pc::Display, public pc::Keyboard {
   keydecoder::Decoder keys_;
   bool break_ = false;
   std::uint64_t break_polled_ms_ = 0;
+  std::uint64_t presented_ms_ = 0;
+  // While a child runs, a signal that ends the program waits here until
+  // the child has been ended; 0 when none.
+  int ending_signal_ = 0;
+  bool defer_ending_ = false;
   // What the terminal shows: character and attribute per cell, the cursor.
   std::uint16_t shown_[kRows][kCols] = {};
   int cursor_row_ = -1, cursor_col_ = -1;
@@ -167,6 +178,15 @@ bool Terminal::Start() {
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_) {
     std::fputs("labrix: the terminal type (TERM) is not known\n", stderr);
+    return false;
+  }
+  // Without cursor addressing the screen cannot be drawn, only typed blind.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fputs("labrix: the terminal (TERM) cannot show the screen: it has no cursor addressing\n", stderr);
     return false;
   }
   // Until its first endwin, this ncurses flushes its output after every
@@ -215,6 +235,11 @@ void Terminal::Present() {
   if (!on_) return;
   Service();
   Paint();
+  presented_ms_ = realclock::NowMs();
+}
+
+void Terminal::PresentPaced() {
+  if (realclock::NowMs() - presented_ms_ >= pc::kFrameMs) Present();
 }
 
 // The active page as the display adapter shows it; columns past the mode's
@@ -288,45 +313,96 @@ void Terminal::Finish(const char* exit_text) {
   std::fflush(stdout);
 }
 
+// `ms` capped by the key decoder's escape delay.
+int Capped(int ms, const keydecoder::Decoder& keys) {
+  const int expiry = keys.MsUntilExpiry(realclock::NowMs());
+  return expiry >= 0 && (ms < 0 || expiry < ms) ? expiry : ms;
+}
+
 bool Terminal::Pump(int ms) {
   if (!on_) return false;
-  int timeout = ms;
-  const int expiry = keys_.MsUntilExpiry(realclock::NowMs());
-  if (expiry >= 0 && (timeout < 0 || expiry < timeout)) timeout = expiry;
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
   bool got = false;
-  if (poll(fds, 2, timeout) > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-    std::uint8_t buf[256];
-    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) Terminate(SIGHUP);  // the terminal is gone
-    if (n > 0) keys_.Feed(buf, static_cast<std::size_t>(n), realclock::NowMs());
-    got = n > 0;
-  }
-  keys_.Expire(realclock::NowMs());
-  if (keys_.TakeBreak()) break_ = true;
-  if (keys_.TakeSuspend()) Suspend();
+  if (poll(fds, 2, Capped(ms, keys_)) > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) got = ReadInput();
+  TakeKeyEvents();
   Service();
   return got;
 }
 
-// Acts on the signals noted since the last call.
-void Terminal::Service() {
-  if (!signalled) return;
+// Reads what the terminal has sent into the key decoder; true when
+// something came.
+bool Terminal::ReadInput() {
+  std::uint8_t buf[256];
+  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {  // the terminal is gone
+    if (!defer_ending_) Terminate(SIGHUP);
+    ending_signal_ = SIGHUP;
+  }
+  if (n > 0) keys_.Feed(buf, static_cast<std::size_t>(n), realclock::NowMs());
+  return n > 0;
+}
+
+void Terminal::TakeKeyEvents() {
+  keys_.Expire(realclock::NowMs());
+  if (keys_.TakeBreak()) break_ = true;
+  if (keys_.TakeSuspend()) Suspend();
+}
+
+// Acts on the signals noted since the last call; true when a child ended.
+// A signal that ends the program ends it here, unless a wait for a child
+// defers it.
+bool Terminal::Service() {
+  if (ending_signal_ && !defer_ending_) Terminate(ending_signal_);
+  if (!signalled) return false;
   signalled = 0;
   unsigned char sigs[64];
-  bool redraw = false;
+  bool redraw = false, child = false;
   for (;;) {
     const ssize_t n = read(signal_pipe[0], sigs, sizeof sigs);
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       switch (sigs[i]) {
         case SIGTSTP: Suspend(); break;  // pauses here until continued
-        case SIGCONT: case SIGWINCH: redraw = true; break;
-        default: Terminate(sigs[i]);
+        case SIGCONT:  // whoever stopped the program may have changed the modes
+          reset_prog_mode();
+          redraw = true;
+          break;
+        case SIGWINCH: redraw = true; break;
+        case SIGCHLD: child = true; break;
+        default:
+          if (!defer_ending_) Terminate(sigs[i]);
+          if (!ending_signal_) ending_signal_ = sigs[i];
       }
     }
   }
   if (redraw) Resize();
+  return child;
+}
+
+Terminal::Wake Terminal::WaitOutside(int fd, int ms) {
+  if (!on_) return pc::WaitOnFd(fd, ms);
+  const std::uint64_t deadline = realclock::NowMs() + static_cast<std::uint64_t>(ms < 0 ? 0 : ms);
+  defer_ending_ = true;
+  Wake wake = Wake::kTimeout;
+  for (;;) {
+    const bool child = Service();
+    if (ending_signal_) { wake = Wake::kSignal; break; }
+    if (break_) { wake = Wake::kBreak; break; }
+    if (child && fd < 0) { wake = Wake::kReady; break; }
+    const std::uint64_t now = realclock::NowMs();
+    if (ms >= 0 && now >= deadline) break;
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
+    const int n = poll(fds, fd >= 0 ? 3 : 2, Capped(ms < 0 ? -1 : static_cast<int>(deadline - now), keys_));
+    if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    TakeKeyEvents();
+    if (n > 0 && fd >= 0 && fds[2].revents) { wake = Wake::kReady; break; }
+  }
+  defer_ending_ = false;
+  return wake;
+}
+
+void Terminal::EndBySignal() {
+  if (ending_signal_) Terminate(ending_signal_);
 }
 
 void Terminal::Terminate(int sig) {
@@ -365,7 +441,6 @@ void Terminal::Resize() {
 }
 
 bool Terminal::KeyWaiting() {
-  Present();
   Pump(0);
   return keys_.HasCode();
 }

@@ -87,9 +87,7 @@ void OpenSearchWindow() {
 }  // namespace
 
 void FindLookup(dos::PathText& found) {
-  dos::PathText path_list;
-  dos::GetEnv("PATH", path_list);
-  dos::FSearch("qlook", path_list.CStr(), found);
+  dos::FSearch("qlook", dos::GetEnv("PATH"), found);
 }
 
 dos::PathText CapturePath() { return StartDir + "/temp.dat"; }
@@ -108,13 +106,18 @@ void SearchCall(const CallEntry& entry) {
   console::WriteLn();
   bool moved = dos::ChDir(CdromDrive.CStr()) == 0;
   // A lookup that could not be started has written no answer: whatever an
-  // old capture file still holds is not this call's.
-  const bool ran = dos::RunLookup(LookupPath, entry.Call, CapturePath());
+  // old capture file still holds is not this call's. One that was killed
+  // left an answer that cannot be trusted.
+  using How = dos::ChildEnd::How;
+  const dos::ChildEnd end = dos::RunLookup(LookupPath, entry.Call, CapturePath());
+  if (end.how == How::kBroken) console::CheckBreak();
   moved = ToStartDir() && moved;
-  if (!ran || !moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
+  if (end.how != How::kExited || !moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
   for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
   dos::ReadLn(CaptureFile, CaptureLine);
   if (NoEntry()) return;  // the capture file stays open until the next Reset
+  // A lookup that failed (its output could not be written) answered nothing.
+  if (end.code != 0) CaptureFailure();
   // The block's address lines are read first, so that the whole block goes
   // to the label file in one write before anything is echoed.
   dos::Text<31> lines[3];

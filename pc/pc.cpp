@@ -1,5 +1,8 @@
 #include "pc/pc.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +221,16 @@ void Install(const Devices& installed) {
   devices.speaker = installed.speaker ? installed.speaker : &null_speaker;
   devices.clock = installed.clock ? installed.clock : &null_clock;
 }
+
+Keyboard::Wake WaitOnFd(int fd, int ms) {
+  pollfd p = {fd, POLLIN, 0};
+  int n;
+  while ((n = poll(&p, fd >= 0 ? 1 : 0, ms)) < 0 && errno == EINTR) {
+  }
+  return n > 0 ? Keyboard::Wake::kReady : Keyboard::Wake::kTimeout;
+}
+
+Keyboard::Wake Keyboard::WaitOutside(int fd, int ms) { return WaitOnFd(fd, ms); }
 
 Display& GetDisplay() { return *devices.display; }
 Keyboard& GetKeyboard() { return *devices.keyboard; }

@@ -88,14 +88,21 @@ class Display {
  public:
   virtual ~Display() = default;
   // Sends what changed in video memory and the cursor since the last call.
-  // Called before every delay, tone, key wait or key test, child start and exit.
+  // Called before every delay, tone, key wait and exit.
   virtual void Present() = 0;
+  // Present, but only when the last presentation is kFrameMs old or more: a
+  // key test that does not wait and a child's start come far more often
+  // than any terminal or eye can follow. A display without pacing presents.
+  virtual void PresentPaced() { Present(); }
   // The bell byte of text output.
   virtual void Bell() = 0;
   // Gives the terminal back for good, then shows `exit_text` (possibly empty,
   // lines ended by '\n') on the ordinary screen.
   virtual void Finish(const char* exit_text) = 0;
 };
+
+// One frame of the terminal: pacing never lets the screen fall further behind.
+constexpr unsigned kFrameMs = 16;
 
 // The keyboard: key codes as the BIOS delivered them (a key without a
 // character is 0 followed by its scan code), and Ctrl-Break.
@@ -111,7 +118,24 @@ class Keyboard {
   virtual void Discard() = 0;
   // True once Ctrl-Break has been pressed since the last call; never blocks.
   virtual bool TakeBreak() = 0;
+
+  // Waiting on something outside the program (a child) while keys and the
+  // program's signals are still served: waits up to `ms` (-1: no limit)
+  // until `fd` is readable (fd -1: until a child of the program ends).
+  // Keys typed meanwhile stay in the buffer. A Ctrl-Break gives kBreak and
+  // stays pending for TakeBreak; a signal that ends the program gives
+  // kSignal and is acted on by EndBySignal, once the caller has cleaned up.
+  // A keyboard that serves nothing just waits (WaitOnFd).
+  enum class Wake { kReady, kTimeout, kBreak, kSignal };
+  virtual Wake WaitOutside(int fd, int ms);
+  // Ends the program by the signal WaitOutside reported, the terminal
+  // restored. Returns only when no such signal is pending.
+  virtual void EndBySignal() {}
 };
+
+// WaitOutside for a keyboard with nothing to serve: `fd` readable (kReady)
+// or `ms` passed (kTimeout); fd -1 just waits `ms`.
+Keyboard::Wake WaitOnFd(int fd, int ms);
 
 // The speaker: one tone source, on at a frequency until silenced.
 class Speaker {

@@ -42,6 +42,8 @@ class TestKeyboard final : public Keyboard {
   std::uint8_t ReadCode() override;
   void Discard() override { buffer_.clear(); }
   bool TakeBreak() override;
+  // A break typed before the wait ends it at once; otherwise a plain wait.
+  Wake WaitOutside(int fd, int ms) override { return break_ ? Wake::kBreak : WaitOnFd(fd, ms); }
 
   // Codes already in the buffer.
   void Type(std::initializer_list<std::uint8_t> codes);
@@ -94,15 +96,19 @@ class RecordingSpeaker final : public Speaker {
 class TestDisplay final : public Display {
  public:
   void Present() override { ++presents_; }
+  // Pacing is the real display's; here each paced call is only counted.
+  void PresentPaced() override { ++paced_; }
   void Bell() override { ++bells_; }
   void Finish(const char* exit_text) override;
   int Presents() const { return presents_; }
+  int PacedPresents() const { return paced_; }
   int Bells() const { return bells_; }
   bool Finished() const { return finished_; }
   const std::string& FinishText() const { return finish_text_; }
 
  private:
   int presents_ = 0;
+  int paced_ = 0;
   int bells_ = 0;
   bool finished_ = false;
   std::string finish_text_;

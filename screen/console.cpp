@@ -132,6 +132,8 @@ void Output(std::string_view text) {
   CursorAt(x, y);
 }
 
+}  // namespace
+
 // Ctrl-Break is not caught: the program ends where it was noticed.
 void CheckBreak() {
   if (!pc::GetKeyboard().TakeBreak()) return;
@@ -140,8 +142,6 @@ void CheckBreak() {
   pc::AddExitText("^C\n");
   pc::Halt(255);
 }
-
-}  // namespace
 
 std::uint16_t Corner(int column, int row) {
   return static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF));
@@ -219,7 +219,7 @@ void WriteLn(std::string_view text) {
 
 bool KeyPressed() {
   CheckBreak();
-  pc::GetDisplay().Present();
+  pc::GetDisplay().PresentPaced();
   return pc::GetKeyboard().KeyWaiting();
 }
 

@@ -57,7 +57,12 @@ void WriteChar(std::uint8_t c);
 // The text, then CR LF.
 void WriteLn(std::string_view text = {});
 
+// A key test that does not wait: the screen is presented only when a frame
+// has passed since it last was.
 bool KeyPressed();
+// A Ctrl-Break noticed (here or during a wait for a child) ends the program:
+// "^C" and exit code 255.
+void CheckBreak();
 // Throws away the keys typed ahead and input not yet decoded into keys.
 void DiscardKeys();
 // Waits for one key code; a key without a character gives 0, then its scan code.

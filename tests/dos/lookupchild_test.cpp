@@ -63,6 +63,7 @@ const bool fake_lookup_ran = [] {
   std::printf("\nstdin=%s\nstderr=%s\n", LinkOf(0).c_str(), LinkOf(2).c_str());
   std::printf("ignored=%s\nblocked=%s\n", StatusLine("SigIgn:\t").c_str(),
               StatusLine("SigBlk:\t").c_str());
+  std::printf("own group=%d\n", getpgrp() == getpid());
   const char* mark = std::getenv("LABRIX_TEST_MARK");
   std::printf("mark=%s\n", mark ? mark : "");
   std::fflush(stdout);
@@ -104,7 +105,8 @@ class LookupChildTest : public dostest::ScratchDir {
   }
   bool Run(const std::string& call, const std::string& program = "") {
     const std::string& p = program.empty() ? program_ : program;
-    return dos::RunLookup(p.c_str(), call.data(), call.size(), capture_.c_str());
+    const dos::ChildEnd end = dos::RunLookup(p.c_str(), call.data(), call.size(), capture_.c_str());
+    return end.how == dos::ChildEnd::How::kExited && end.code == 0;
   }
   std::string program_;
   std::string capture_;
@@ -148,7 +150,7 @@ TEST_F(LookupChildTest, ChildGetsACleanStartInTheCurrentDirectory) {
   sigprocmask(SIG_BLOCK, &usr1, &old_mask);
   auto old_pipe = signal(SIGPIPE, SIG_IGN);
   setenv("LABRIX_TEST_MARK", "from the label program", 1);
-  int presents = machine_.display.Presents();
+  int presents = machine_.display.PacedPresents();
 
   ASSERT_TRUE(Run("N0CALL"));
 
@@ -168,7 +170,8 @@ TEST_F(LookupChildTest, ChildGetsACleanStartInTheCurrentDirectory) {
   EXPECT_EQ(std::stoull(ignored[0], nullptr, 16) & ~0x180000000ull, 0u) << ignored[0];
   EXPECT_EQ(Lines(out, "blocked="), std::vector<std::string>{"0000000000000000"});
   EXPECT_EQ(Lines(out, "mark="), std::vector<std::string>{"from the label program"});
-  EXPECT_GT(machine_.display.Presents(), presents);
+  EXPECT_EQ(Lines(out, "own group="), std::vector<std::string>{"1"});
+  EXPECT_GT(machine_.display.PacedPresents(), presents);
 }
 
 TEST_F(LookupChildTest, CaptureFileIsTheOneNameWhateverItsCase) {

@@ -255,9 +255,9 @@ TEST_F(FaultTest, TheDiscRemovedDuringASearchEndsWithTheCaptureFileMessage) {
   EXPECT_GT(blocks, 0);
 }
 
-// Lookups that crash, hang or talk too much: the search judges each by its
-// capture file alone, lines 7 to 10, and goes on.
-TEST_F(FaultTest, MisbehavingLookupsAreJudgedByTheCaptureFileOnly) {
+// Lookups that end normally but hang or talk too much: the search judges
+// each by its capture file, lines 7 to 10, and goes on.
+TEST_F(FaultTest, MisbehavingLookupsThatEndNormallyAreJudgedByTheirAnswer) {
   const std::string answer =
       "printf '\\r\\nUnited States Amateur Radio Call Listings\\r\\nn\\r\\n\\r\\nn\\r\\n\\r\\n"
       "%s  E  (00)  00000\\r\\nNAME OF %s\\r\\nSTREET\\r\\nCITY, ST 00000\\r\\n' \"$1\" \"$1\"\n";
@@ -265,7 +265,6 @@ TEST_F(FaultTest, MisbehavingLookupsAreJudgedByTheCaptureFileOnly) {
     const char* name;
     std::string script;
   } lookups[] = {
-      {"crashes after its answer", answer + "kill -SEGV $$\n"},
       {"hangs for a second", "sleep 1\n" + answer},
       {"prints 10 MB", answer + "head -c 10485760 /dev/zero | tr '\\0' 'x'\n"},
       {"prints 10 MB of NUL bytes", answer + "head -c 10485760 /dev/zero\n"},

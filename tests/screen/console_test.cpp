@@ -249,16 +249,19 @@ TEST_F(ConsoleOutputTest, ClearingUsesTheCurrentAttributeInsideTheWindow) {
   EXPECT_EQ(pc::test::RowText(5, 10, 21), "............");
 }
 
+// A key read presents the screen; a key test only asks for a paced one.
 TEST_F(ConsoleTest, KeysDeliverTwoCodeKeysAndPresentTheScreenFirst) {
   machine_.keyboard.Type({'q'});
   machine_.keyboard.PressScan(0x48);
   EXPECT_TRUE(console::KeyPressed());
-  EXPECT_EQ(machine_.display.Presents(), 1);
+  EXPECT_EQ(machine_.display.Presents(), 0);
+  EXPECT_EQ(machine_.display.PacedPresents(), 1);
   EXPECT_EQ(console::ReadKey(), 'q');
   EXPECT_FALSE(console::KeyPressed());
   EXPECT_EQ(console::ReadKey(), 0);
   EXPECT_EQ(console::ReadKey(), 0x48);
-  EXPECT_EQ(machine_.display.Presents(), 5);
+  EXPECT_EQ(machine_.display.Presents(), 3);
+  EXPECT_EQ(machine_.display.PacedPresents(), 2);
 }
 
 TEST_F(ConsoleTest, TonesAndDelaysRunOnTheClockAfterPresenting) {
