@@ -12,6 +12,8 @@
 
 namespace {
 
+bool output_failed = false;
+
 constexpr char kEndOfFile = 0x1A;
 
 // Reads until `count` bytes have come or the file ends; -1 on an error.
@@ -101,4 +103,8 @@ int ReadInputByte() {
   return byte;
 }
 
-void WriteOutput(const char* data, std::size_t len) { dos::WriteAll(STDOUT_FILENO, data, len); }
+void WriteOutput(const char* data, std::size_t len) {
+  if (dos::WriteAll(STDOUT_FILENO, data, len) != len) output_failed = true;
+}
+
+bool OutputFailed() { return output_failed; }

@@ -37,3 +37,6 @@ int ReadInputByte();
 
 // Writes data[0..len) to standard output, whole; a failed write ends it.
 void WriteOutput(const char* data, std::size_t len);
+// True once a write of standard output has failed (a full disc, a closed
+// reader): the program's output is then incomplete.
+bool OutputFailed();

@@ -30,11 +30,22 @@ bool IsDirectory(const char* path) {
   return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// `device`: output goes to a character device, not a disk file.
-void Opened(TextFile& f, int fd, TextFile::Mode mode, bool device = false) {
+// Opens `path` as one of the program's text files: only a regular file is
+// one. The open never waits (a FIFO without a writer, a device); anything
+// else fails as a missing file does. Returns the descriptor or the DOS error
+// as a negative number.
+int OpenRegular(const char* path, int flags) {
+  const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return errno == EISDIR || errno == ENXIO ? -kFileNotFound : -DosError(errno, IoOp::kOpen);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  close(fd);
+  return -kFileNotFound;
+}
+
+void Opened(TextFile& f, int fd, TextFile::Mode mode) {
   f.fd = fd;
   f.mode = mode;
-  f.device = device;
   f.disk_end = 0;
   f.ended = false;
   f.pos = 0;
@@ -63,12 +74,10 @@ void Flush(TextFile& f, const Where& where) {
   }
   // A failed write tells why, but on a disk file that already took part of
   // the output the disk is full.
-  const bool told = errno != 0 && (written == 0 || f.device);
+  const bool told = errno != 0 && written == 0;
   const int code = told ? DosError(errno, IoOp::kWrite) : kDiskWriteError;
-  if (!f.device) {
-    int cut = ftruncate(f.fd, f.disk_end);
-    static_cast<void>(cut);  // the program ends with the write's error either way
-  }
+  int cut = ftruncate(f.fd, f.disk_end);
+  static_cast<void>(cut);  // the program ends with the write's error either way
   RunError(code, where);
 }
 
@@ -129,13 +138,8 @@ int Reset(TextFile& f, const Where& where) {
   CloseIfOpen(f, where);
   char path[names::kPathMax];
   if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DosError(errno, IoOp::kOpen);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return kFileNotFound;
-  }
+  const int fd = OpenRegular(path, O_RDONLY);
+  if (fd < 0) return -fd;
   Opened(f, fd, TextFile::Mode::kInput);
   return 0;
 }
@@ -144,10 +148,15 @@ int Rewrite(TextFile& f, const Where& where) {
   CloseIfOpen(f, where);
   char path[names::kPathMax];
   if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return DosError(errno, IoOp::kOpen);
-  struct stat st;
-  Opened(f, fd, TextFile::Mode::kOutput, fstat(fd, &st) == 0 && S_ISCHR(st.st_mode));
+  // Emptied only once it is known to be a file.
+  const int fd = OpenRegular(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return -fd;
+  if (ftruncate(fd, 0) != 0) {
+    const int code = DosError(errno, IoOp::kOpen);
+    close(fd);
+    return code;
+  }
+  Opened(f, fd, TextFile::Mode::kOutput);
   return 0;
 }
 
@@ -155,12 +164,11 @@ int Append(TextFile& f, const Where& where) {
   CloseIfOpen(f, where);
   char path[names::kPathMax];
   if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
-  int fd = open(path, O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return errno == EISDIR ? kFileNotFound : DosError(errno, IoOp::kOpen);
+  const int fd = OpenRegular(path, O_RDWR);
+  if (fd < 0) return -fd;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
-  Opened(f, fd, TextFile::Mode::kOutput, known && S_ISCHR(st.st_mode));
-  if (f.device) return 0;
+  Opened(f, fd, TextFile::Mode::kOutput);
   off_t size = known ? st.st_size : 0;
   bool ok = known && CutAtEndOfData(fd, size) && lseek(fd, size, SEEK_SET) == size;
   if (!ok) {
@@ -204,7 +212,6 @@ void WriteLine(TextFile& f, const char* data, std::size_t len, const Where& wher
   if (f.len + len + sizeof kLineEnd > TextFile::kBufferSize) Flush(f, where);
   Put(f, data, len, where);
   Put(f, kLineEnd, sizeof kLineEnd, where);
-  if (f.device) Flush(f, where);
 }
 
 void WriteLn(TextFile& f, const char* line, const Where& where) {

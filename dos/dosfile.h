@@ -11,7 +11,7 @@
 // buffer is full) and then handed over in ONE write: a six-line label block
 // written between Append and Close reaches the disk whole or, on a short
 // write, not at all (the file is cut back and the program ends with runtime
-// error 101). Output to a character device is handed over with every line.
+// error 101).
 #pragma once
 
 #include <sys/types.h>
@@ -31,7 +31,6 @@ struct TextFile {
   PathText name;
   Mode mode = Mode::kClosed;
   int fd = -1;
-  bool device = false;   // output: a character device, handed each line
   off_t disk_end = 0;    // output: file length before the pending bytes
   bool ended = false;    // input: the physical end was read
   std::size_t pos = 0;   // input: next byte in buf
@@ -43,8 +42,8 @@ struct TextFile {
 void Assign(TextFile& f, const char* name);
 
 // Checked opens, each returning 0 or the DOS error number (IOResult). A file
-// still open is closed first. A directory is never a file: Reset and Append
-// on one give 2, as for a missing file.
+// still open is closed first. Only a regular file is a file: a directory, a
+// FIFO or a device gives 2, as a missing file does, and no open waits.
 int Reset(TextFile& f, const Where& where = Where::current());    // read from the start
 int Rewrite(TextFile& f, const Where& where = Where::current());  // create anew, length 0
 // Opens an existing file for writing at its end, after cutting it at the

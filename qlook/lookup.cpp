@@ -241,5 +241,5 @@ int QLook(int argc, char** argv) {
     LookupPass();
     if (mode == ArgumentMode) break;
   }
-  return 0;
+  return OutputFailed() ? 2 : 0;
 }

@@ -37,5 +37,6 @@ bool BuildSearchKey();
 // Writes the four entry lines of the record in RecordBuffer.
 void PrintEntry();
 
-// Runs the whole program and returns its exit status.
+// Runs the whole program and returns its exit status: 1 when the call
+// database could not be opened, 2 when a write of the output failed, else 0.
 int QLook(int argc, char** argv);
