@@ -70,8 +70,7 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { 
 
 // Submits on an open connection, with IPP requests on that connection only:
 // libcups's destination look-ups fall back to a connection of their own
-// that no bound covers. A job made but not completed is cancelled, so that
-// no part of it prints.
+// that no bound covers.
 bool SubmitOn(http_t* http, const char* queue, const char* title, const char* format,
               const void* data, std::size_t len, double deadline,
               char* reason, std::size_t reason_size) {
