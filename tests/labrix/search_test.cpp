@@ -179,9 +179,8 @@ TEST_F(SearchTest, AnEmptyTableLooksNothingUp) {
 
 TEST_F(SearchTest, EscThenAStopsBeforeTheNextLookup) {
   Calls({{"K0AAA", "K0AAA"}, {"N0CALL", "N0CALL"}, {"K0AAA", "K0AAA"}});
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(2, 27);  // during the second step
-  keys.Press('a');
+  machine.keyboard.TypeAtPoll(2, 27);  // during the second step
+  machine.keyboard.Press('a');
   EXPECT_EQ(Run(SearchCdrom), -1);
   EXPECT_EQ(ReadFile("LABRIX.LBL"), Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000"));
   const Shot& s = LastShot([](const Shot& s) { return s.Text(8, 31, 47) == " Searching CDROM "; });
@@ -197,9 +196,8 @@ TEST_F(SearchTest, EscThenAStopsBeforeTheNextLookup) {
 
 TEST_F(SearchTest, EscThenAnotherKeyGoesOn) {
   Calls({{"K0AAA", "K0AAA"}, {"NOTF1", "NOTF1"}, {"K0AAA", "K0AAA"}});
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(2, 27);
-  keys.Press('x');
+  machine.keyboard.TypeAtPoll(2, 27);
+  machine.keyboard.Press('x');
   EXPECT_EQ(Run(SearchCdrom), -1);
   const std::string block = Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000");
   EXPECT_EQ(ReadFile("LABRIX.LBL"), block + block);
@@ -208,8 +206,7 @@ TEST_F(SearchTest, EscThenAnotherKeyGoesOn) {
 
 TEST_F(SearchTest, AnUpperCaseATypedWithoutEscSilencesTheClosingTone) {
   Calls({{"K0AAA", "K0AAA"}, {"K0AAA", "K0AAA"}});
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(2, 'A');
+  machine.keyboard.TypeAtPoll(2, 'A');
   EXPECT_EQ(Run(SearchCdrom), -1);
   EXPECT_EQ(ReadFile("LABRIX.LBL").size(), 2 * 65u);  // it aborts nothing
   EXPECT_TRUE(Tones().empty());
