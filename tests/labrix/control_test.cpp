@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
+#include "tests/support/files.h"
 
 namespace labrix_test {
 namespace {
@@ -189,10 +189,7 @@ TEST_F(StartupTest, NoCallListInTheCurrentDirectory) {
   const MissingCallList cases[] = {
       {"missing", [](LabrixTest&, const std::string&) {}},
       {"a directory", [](LabrixTest&, const std::string& d) { std::filesystem::create_directory(d + "/TOLV.LBL"); }},
-      {"only on PATH", [](LabrixTest&, const std::string& d) {
-         std::filesystem::create_directories(d + "/bin");
-         std::ofstream(d + "/bin/TOLV.LBL") << "12$K0TEST$\r\n";
-       }},
+      {"only on PATH", [](LabrixTest&, const std::string& d) { testsupport::WriteFile(d + "/bin/TOLV.LBL", "12$K0TEST$\r\n"); }},
   };
   for (const MissingCallList& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,20 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 
+#include "platform/realclock.h"
+
 namespace testsupport {
-
-namespace {
-
-long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input,
                      int timeout_ms) {
@@ -50,13 +41,13 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
     close(to_child);
     to_child = -1;
   }
-  const long long deadline = NowMs() + timeout_ms;
+  const std::uint64_t deadline = realclock::NowMs() + static_cast<std::uint64_t>(timeout_ms);
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
     pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
                      {err_open ? err[0] : -1, POLLIN, 0},
                      {to_child, POLLOUT, 0}};
-    const long long left = deadline - NowMs();
+    const auto left = static_cast<long long>(deadline - realclock::NowMs());
     if (left <= 0) {
       result.timed_out = true;
       kill(pid, SIGKILL);

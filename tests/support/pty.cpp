@@ -9,22 +9,17 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/realclock.h"
 #include "tests/support/files.h"
 
 namespace testsupport {
 
 namespace {
 
-long long NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void WriteAll(int fd, const char* s, size_t len) {
   while (len > 0) {
@@ -158,8 +153,8 @@ bool Pty::Start(const std::vector<std::string>& argv, const PtyOptions& options)
   vterm_screen_enable_altscreen(screen, 1);
   vterm_screen_reset(screen, 1);
   if (!options.job_control) return true;
-  const long long end = NowMs() + 5000;
-  while (reports_.size() < 1 + sizeof job_ && NowMs() < end) Pump(10);
+  const std::uint64_t end = realclock::NowMs() + 5000;
+  while (reports_.size() < 1 + sizeof job_ && realclock::NowMs() < end) Pump(10);
   if (reports_.size() < 1 + sizeof job_ || reports_[0] != 'P') return false;
   std::memcpy(&job_, reports_.data() + 1, sizeof job_);
   reports_.erase(0, 1 + sizeof job_);
@@ -205,10 +200,10 @@ void Pty::Reap() {
 }
 
 bool Pty::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  const long long end = NowMs() + timeout_ms;
+  const std::uint64_t end = realclock::NowMs() + static_cast<std::uint64_t>(timeout_ms);
   for (;;) {
     if (done()) return true;
-    if (NowMs() >= end) return false;
+    if (realclock::NowMs() >= end) return false;
     Pump(10);
     Reap();
   }
