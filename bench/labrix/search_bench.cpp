@@ -21,7 +21,7 @@
 #include "tests/support/child.h"
 #include "tests/support/pty.h"
 #include "tests/support/scratch.h"
-#include "tools/generator.h"
+#include "tools/calldb/generator.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/realclock.h"
+#include "host/realclock.h"
 
 namespace testsupport {
 

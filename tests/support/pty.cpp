@@ -12,8 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/cp437.h"
-#include "platform/realclock.h"
+#include "dos/writeall.h"
+#include "host/cp437.h"
+#include "host/realclock.h"
 #include "tests/support/files.h"
 
 namespace testsupport {
@@ -21,17 +22,8 @@ namespace testsupport {
 namespace {
 
 
-void WriteAll(int fd, const char* s, size_t len) {
-  while (len > 0) {
-    const ssize_t n = write(fd, s, len);
-    if (n <= 0) return;
-    s += n;
-    len -= static_cast<size_t>(n);
-  }
-}
-
 // The terminal's answers (to a cursor position request, say) go back to the program.
-void WriteBack(const char* s, size_t len, void* user) { WriteAll(*static_cast<int*>(user), s, len); }
+void WriteBack(const char* s, size_t len, void* user) { dos::WriteAll(*static_cast<int*>(user), s, len); }
 
 int OnProp(VTermProp prop, VTermValue* val, void* user) {
   auto* flags = static_cast<bool**>(user);
@@ -63,12 +55,12 @@ int OnProp(VTermProp prop, VTermValue* val, void* user) {
   setpgid(job, job);
   char msg[1 + sizeof job] = {'P'};
   std::memcpy(msg + 1, &job, sizeof job);
-  WriteAll(3, msg, sizeof msg);
+  dos::WriteAll(3, msg, sizeof msg);
   for (;;) {
     int status = 0;
     if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
     if (WIFSTOPPED(status)) {
-      WriteAll(3, "Z", 1);
+      dos::WriteAll(3, "Z", 1);
       continue;
     }
     if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
@@ -161,7 +153,7 @@ bool Pty::Start(const std::vector<std::string>& argv, const PtyOptions& options)
   return true;
 }
 
-void Pty::Send(const std::string& bytes) { WriteAll(master_, bytes.data(), bytes.size()); }
+void Pty::Send(const std::string& bytes) { dos::WriteAll(master_, bytes.data(), bytes.size()); }
 
 void Pty::Resize(int rows, int cols) {
   winsize ws = {};

@@ -4,8 +4,8 @@
 
 #include <unordered_map>
 
-#include "platform/cp437.h"
-#include "platform/pc.h"
+#include "host/cp437.h"
+#include "pc/pc.h"
 
 namespace testsupport {
 
@@ -66,7 +66,7 @@ std::string Shot::Picture() const {
 
 Shot EmulatedScreen() {
   Shot s;
-  const std::uint16_t seg = pc::PeekByte(pc::kBiosSeg, pc::kBdaMode) == 7 ? pc::kMonoSeg : pc::kColourSeg;
+  const std::uint16_t seg = pc::ActiveSegment();
   s.cols = pc::PeekByte(pc::kBiosSeg, pc::kBdaColumns);
   s.cells.resize(static_cast<std::size_t>(s.cols * s.rows * 2));
   for (std::size_t i = 0; i < s.cells.size(); ++i) s.cells[i] = pc::PeekByte(seg, static_cast<std::uint16_t>(i));

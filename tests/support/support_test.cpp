@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/pc.h"
-#include "platform/testdevices.h"
+#include "pc/pc.h"
+#include "pc/testdevices.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
