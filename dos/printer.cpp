@@ -2,26 +2,59 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "dos/child.h"
 #include "dos/names.h"
 #include "dos/writeall.h"
+#include "host/cupsjob.h"
 #include "host/realclock.h"
 
 namespace dos {
 namespace {
 
 constexpr int kLineLimitMs = 10000;
+constexpr const char* kJobTitle = "LABRIX labels";
 int line_limit_ms = kLineLimitMs;
+
+enum class Kind { kDevice, kCups, kPdf };
+Kind kind = Kind::kDevice;
+char given[names::kPathMax];  // LABRIX_PRINTER as given, or /dev/lp0
+const char* target = given;   // the path, the queue or the PDF file
+bool given_too_long = false;
+char reason[512];
+
+void SetReason(const char* text) { std::snprintf(reason, sizeof reason, "%s", text); }
+
+// --- A file or device ---
+
 int printer_fd = -1;
+int open_error = 0;  // errno of the last failed open
+bool regular = false;
+
+struct Identity {
+  bool valid = false;
+  dev_t dev = 0, rdev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity& o) const = default;
+};
+
+Identity IdentityOf(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  return {true, st.st_dev, st.st_rdev, st.st_ino};
+}
 
 bool UnderDev(const char* path) { return std::strncmp(path, "/dev/", 5) == 0; }
 
@@ -33,18 +66,59 @@ void MakeRaw(int fd) {
   tcsetattr(fd, TCSANOW, &tio);
 }
 
-// A line that failed part-way: what the device already took of it, so that
-// retrying that same line sends only the rest and nothing prints twice.
+void OpenDevice() {
+  if (printer_fd >= 0) close(printer_fd);
+  printer_fd = -1;
+  regular = false;
+  char path[names::kPathMax];
+  if (given_too_long || !names::Resolve(target, path, sizeof path)) {
+    open_error = ENAMETOOLONG;
+    return;
+  }
+  int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  if (!UnderDev(path)) flags |= O_CREAT;
+  printer_fd = open(path, flags, 0666);
+  if (printer_fd < 0) {
+    open_error = errno;
+    return;
+  }
+  struct stat st;
+  regular = fstat(printer_fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (isatty(printer_fd)) MakeRaw(printer_fd);
+}
+
+// A regular file is opened anew for each use, so that one removed since is
+// made again instead of written into the removed one; a device that never
+// opened gets another chance.
+void OpenForUse() {
+  if (printer_fd < 0 || regular) OpenDevice();
+}
+
+// The line that failed last: what the device (`failed_on`) took of it, and
+// whether the failure said the device has gone or was never open.
 unsigned char failed_line[512];
 std::size_t failed_len = 0;
 std::size_t failed_taken = 0;
+Identity failed_on;
+bool failed_gone = false;
+// Set by RetryPrinter: the failed line's next try skips this much of it.
+bool resuming = false;
+std::size_t resume_from = 0;
+
+bool Gone(int error) {
+  return error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF || error == EIO;
+}
 
 // Hands all of data[0..len) to the device before the deadline, counting in
 // `taken` what it took; the descriptor is non-blocking, so a device that
-// stops taking bytes is waited for by poll.
+// stops taking bytes is waited for by poll. On failure errno tells why, 0
+// for a device that did not answer in time.
 bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
   taken = 0;
-  if (printer_fd < 0) return false;
+  if (printer_fd < 0) {
+    errno = open_error;
+    return false;
+  }
   const std::int64_t deadline = static_cast<std::int64_t>(realclock::NowMs()) + line_limit_ms;
   bool said_ready = false;
   for (;;) {
@@ -56,7 +130,10 @@ bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
     // The device took what it could for now (or nothing at all): wait for it.
     if (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
     std::int64_t left = deadline - static_cast<std::int64_t>(realclock::NowMs());
-    if (left <= 0) return false;
+    if (left <= 0) {
+      errno = 0;
+      return false;
+    }
     // A driver without poll support (the parallel port's) reports ready at
     // once: pause between tries instead of spinning.
     if (said_ready) {
@@ -66,9 +143,191 @@ bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
     pollfd p{printer_fd, POLLOUT, 0};
     int r = poll(&p, 1, static_cast<int>(left));
     if (r < 0 && errno != EINTR) return false;
-    if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) return false;
+    if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
+      errno = (p.revents & POLLNVAL) != 0 ? EBADF : EIO;
+      return false;
+    }
     said_ready = r > 0;
   }
+}
+
+bool DeviceLine(const unsigned char* line, std::size_t total) {
+  std::size_t skip = 0;
+  if (resuming && failed_len == total && std::memcmp(failed_line, line, total) == 0) skip = resume_from;
+  resuming = false;
+  std::size_t taken = 0;
+  if (Deliver(line + skip, total - skip, taken)) {
+    failed_len = 0;
+    return true;
+  }
+  const int error = errno;
+  SetReason(error != 0 ? std::strerror(error) : "no answer in 10 seconds");
+  failed_gone = printer_fd < 0 || Gone(error);
+  // skip is non-zero only on the device that took it (RetryPrinter).
+  failed_on = IdentityOf(printer_fd);
+  std::memcpy(failed_line, line, total);
+  failed_len = total;
+  failed_taken = skip + taken;
+  return false;
+}
+
+// --- A kept run: the bytes for a CUPS job or for the PDF ---
+
+int spool_fd = -1;
+off_t spool_len = 0;
+bool run_has_lines = false;
+
+bool Spool(const unsigned char* data, std::size_t len) {
+  if (spool_fd < 0) spool_fd = memfd_create("labrix-print-run", MFD_CLOEXEC);
+  if (spool_fd < 0) {
+    SetReason(std::strerror(errno));
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < len) {
+    const ssize_t n = pwrite(spool_fd, data + done, len - done, spool_len + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      SetReason(n < 0 ? std::strerror(errno) : "the print run cannot be kept");
+      if (ftruncate(spool_fd, spool_len) != 0) {
+        // The partial line stays beyond spool_len, where nothing reads it.
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  spool_len += static_cast<off_t>(len);
+  return true;
+}
+
+void ClearSpool() {
+  spool_len = 0;
+  run_has_lines = false;
+  if (spool_fd >= 0 && ftruncate(spool_fd, 0) != 0) {
+    close(spool_fd);  // a spool that cannot be emptied is made anew
+    spool_fd = -1;
+  }
+}
+
+bool SubmitJob(const void* data, std::size_t len) {
+  return cupsjob::Submit(target, kJobTitle, cupsjob::kRaw, data, len, reason, sizeof reason);
+}
+
+bool SubmitSpool() {
+  void* data = mmap(nullptr, static_cast<std::size_t>(spool_len), PROT_READ, MAP_SHARED, spool_fd, 0);
+  if (data == MAP_FAILED) {
+    SetReason(std::strerror(errno));
+    return false;
+  }
+  const bool ok = SubmitJob(data, static_cast<std::size_t>(spool_len));
+  munmap(data, static_cast<std::size_t>(spool_len));
+  return ok;
+}
+
+// --- The PDF ---
+
+constexpr int kMaxSheetWords = 32;
+
+// The sheet options of LABRIX_SHEET, split at blanks, into words[]; only
+// --sheet, --start and --offset (with their values) are taken.
+bool SheetOptions(char* text, char** words, int& count) {
+  const char* const kTaken[] = {"--sheet", "--start", "--offset"};
+  count = 0;
+  bool need_value = false;
+  for (char* word = std::strtok(text, " \t"); word != nullptr; word = std::strtok(nullptr, " \t")) {
+    if (count == kMaxSheetWords) {
+      SetReason("LABRIX_SHEET holds too many words");
+      return false;
+    }
+    words[count++] = word;
+    if (need_value) {
+      need_value = false;
+      continue;
+    }
+    bool known = false;
+    for (const char* option : kTaken) {
+      const std::size_t n = std::strlen(option);
+      if (std::strcmp(word, option) == 0) need_value = known = true;
+      if (std::strncmp(word, option, n) == 0 && word[n] == '=') known = true;
+    }
+    if (!known) {
+      std::snprintf(reason, sizeof reason, "LABRIX_SHEET: \"%s\" is not --sheet, --start or --offset", word);
+      return false;
+    }
+  }
+  if (need_value) {
+    std::snprintf(reason, sizeof reason, "LABRIX_SHEET: %s needs a value", words[count - 1]);
+    return false;
+  }
+  return true;
+}
+
+// The first line a program wrote to `fd`, as the reason; false when it
+// wrote none.
+bool FirstLine(int fd) {
+  char line[sizeof reason];
+  const ssize_t n = pread(fd, line, sizeof line - 1, 0);
+  if (n <= 0) return false;
+  line[n] = '\0';
+  line[std::strcspn(line, "\r\n")] = '\0';
+  if (line[0] == '\0') return false;
+  SetReason(line);
+  return true;
+}
+
+bool RenderSpool(const char* sheet_program) {
+  if (*sheet_program == '\0') {
+    SetReason("lblsheet not found");
+    return false;
+  }
+  char options[1024];
+  const char* sheet = std::getenv("LABRIX_SHEET");
+  if (sheet == nullptr) sheet = "";
+  if (std::strlen(sheet) >= sizeof options) {
+    SetReason("LABRIX_SHEET is too long");
+    return false;
+  }
+  std::strcpy(options, sheet);
+  char* argv[kMaxSheetWords + 5];
+  int words = 0;
+  argv[0] = const_cast<char*>("lblsheet");
+  if (!SheetOptions(options, argv + 1, words)) return false;
+  int i = 1 + words;
+  // The run is the child's standard input; the program reads it by name.
+  argv[i++] = const_cast<char*>("--");
+  argv[i++] = const_cast<char*>("/proc/self/fd/0");
+  argv[i++] = const_cast<char*>(target);
+  argv[i] = nullptr;
+  const int errors = memfd_create("labrix-sheet-errors", MFD_CLOEXEC);
+  if (errors < 0) {
+    SetReason(std::strerror(errno));
+    return false;
+  }
+  ChildSpec spec;
+  spec.program = sheet_program;
+  spec.argv = argv;
+  spec.in = spool_fd;
+  spec.err = errors;
+  const ChildEnd end = RunChild(spec);
+  const bool said = FirstLine(errors);
+  close(errors);
+  using How = ChildEnd::How;
+  switch (end.how) {
+    case How::kExited:
+      if (end.code == 0) return true;
+      if (!said) std::snprintf(reason, sizeof reason, "lblsheet ended with status %d", end.code);
+      return false;
+    case How::kSignalled:
+      if (!said) std::snprintf(reason, sizeof reason, "lblsheet ended by signal %d", end.code);
+      return false;
+    case How::kNotStarted:
+      std::snprintf(reason, sizeof reason, "lblsheet: %s", std::strerror(end.code));
+      return false;
+    case How::kBroken:
+      SetReason("interrupted");
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,12 +340,30 @@ void OpenPrinter() {
   std::signal(SIGXFSZ, SIG_IGN);
   const char* name = std::getenv("LABRIX_PRINTER");
   if (name == nullptr || *name == '\0') name = "/dev/lp0";
-  char path[names::kPathMax];
-  if (!names::Resolve(name, path, sizeof path)) return;
-  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  if (!UnderDev(path)) flags |= O_CREAT | O_APPEND;
-  printer_fd = open(path, flags, 0666);
-  if (printer_fd >= 0 && isatty(printer_fd)) MakeRaw(printer_fd);
+  given_too_long = std::strlen(name) >= sizeof given;
+  std::snprintf(given, sizeof given, "%s", name);
+  kind = Kind::kDevice;
+  target = given;
+  if (std::strncmp(given, "cups:", 5) == 0) {
+    kind = Kind::kCups;
+    target = given + 5;
+  } else if (std::strncmp(given, "pdf:", 4) == 0) {
+    kind = Kind::kPdf;
+    target = given + 4;
+  }
+  if (kind == Kind::kDevice) OpenDevice();
+}
+
+const char* PrinterName() { return given; }
+
+const char* PrinterReason() { return reason; }
+
+void BeginPrintRun() {
+  failed_len = 0;
+  resuming = false;
+  if (kind == Kind::kDevice) OpenForUse();
+  if (kind == Kind::kCups) ClearSpool();
+  run_has_lines = false;
 }
 
 bool TryPrinterLine(const char* data, std::size_t len) {
@@ -96,20 +373,53 @@ bool TryPrinterLine(const char* data, std::size_t len) {
   std::memcpy(line, data, total);
   line[total++] = 0x0D;
   line[total++] = 0x0A;
-  std::size_t skip = 0;
-  if (failed_len == total && std::memcmp(failed_line, line, total) == 0) skip = failed_taken;
-  std::size_t taken = 0;
-  bool ok = Deliver(line + skip, total - skip, taken);
-  failed_len = 0;
-  if (ok) return true;
-  std::memcpy(failed_line, line, total);
-  failed_len = total;
-  failed_taken = skip + taken;
-  return false;
+  if (kind == Kind::kDevice) return DeviceLine(line, total);
+  if (given_too_long) {
+    SetReason(std::strerror(ENAMETOOLONG));
+    return false;
+  }
+  if (!Spool(line, total)) return false;
+  run_has_lines = true;
+  return true;
 }
 
-void PrinterLine(const char* data, std::size_t len, const Where& where) {
-  if (!TryPrinterLine(data, len)) RunError(kDeviceWriteFault, where);
+void RetryPrinter() {
+  if (kind != Kind::kDevice || failed_len == 0) return;
+  resuming = true;
+  resume_from = failed_taken;
+  if (!failed_gone) return;
+  OpenDevice();
+  if (!(IdentityOf(printer_fd) == failed_on) || !failed_on.valid) resume_from = 0;
+}
+
+bool EndPrintRun(const char* sheet_program) {
+  if (kind == Kind::kDevice || !run_has_lines) return true;
+  const bool ok = kind == Kind::kCups ? SubmitSpool() : RenderSpool(sheet_program);
+  if (ok) ClearSpool();
+  return ok;
+}
+
+void DropPrintRun() { ClearSpool(); }
+
+void PrinterLineFeed(const Where& where) {
+  static const unsigned char kLineEnd[] = {0x0D, 0x0A};
+  bool ok = false;
+  switch (kind) {
+    case Kind::kDevice:
+      failed_len = 0;
+      resuming = false;
+      OpenForUse();
+      ok = TryPrinterLine("", 0);
+      break;
+    case Kind::kCups:
+      ok = !given_too_long && SubmitJob(kLineEnd, sizeof kLineEnd);
+      break;
+    case Kind::kPdf:
+      // Fed into the next run's stream, as paper moves on a real printer.
+      ok = Spool(kLineEnd, sizeof kLineEnd);
+      break;
+  }
+  if (!ok) RunError(kDeviceWriteFault, where);
 }
 
 namespace printer_testing {
@@ -119,6 +429,13 @@ void SetLineLimitMs(int ms) { line_limit_ms = ms; }
 void ClosePrinter() {
   if (printer_fd >= 0) close(printer_fd);
   printer_fd = -1;
+  regular = false;
+  failed_len = 0;
+  resuming = false;
+  if (spool_fd >= 0) close(spool_fd);
+  spool_fd = -1;
+  spool_len = 0;
+  run_has_lines = false;
 }
 
 }  // namespace printer_testing

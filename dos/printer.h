@@ -1,10 +1,19 @@
-// The printer LPT1: the file or device named by LABRIX_PRINTER, /dev/lp0 by
-// default. Opened once at start; a failure to open shows at the first write.
-// A regular file is created when missing and appended to; a path under /dev
-// is never created; a terminal device (a serial printer) is switched to raw
-// with CLOCAL, so every byte reaches the printer unchanged. Each line goes
-// out with its CR LF and must be taken within the line limit (10 s), else the
-// write has failed: a device write fault.
+// The printer LPT1, named by LABRIX_PRINTER (/dev/lp0 by default):
+// - a file or device path. A device is opened once at start; a failure to
+//   open shows at the first write. A regular file is created when missing
+//   and appended to, opened again at each print run and each line feed, so a
+//   file removed meanwhile is made anew; a path under /dev is never created;
+//   a terminal device (a serial printer) is switched to raw with CLOCAL, so
+//   every byte reaches the printer unchanged. Each line goes out with its
+//   CR LF and must be taken within the line limit (10 s), else the write has
+//   failed.
+// - "cups:QUEUE" ("cups:" the default destination): each print run is one
+//   raw CUPS job of its lines, submitted when the run ends; each line feed
+//   is a job of its own.
+// - "pdf:FILE": a virtual continuous-label printer. A run's bytes are kept
+//   (after any line feeds given since the last run) and, when the run ends,
+//   the label-sheet program lays them out as a PDF in FILE, with the sheet
+//   options of LABRIX_SHEET.
 #pragma once
 
 #include <cstddef>
@@ -18,27 +27,46 @@ namespace dos {
 // errors, not by signal). Called once at start, before anything is written.
 void OpenPrinter();
 
+// The printer as the user named it: LABRIX_PRINTER as given, or /dev/lp0.
+const char* PrinterName();
+// Why the printer failed last: the system's reason, "no answer in 10
+// seconds", CUPS's reason or the label-sheet program's first error line.
+const char* PrinterReason();
+
+// Starts a print run.
+void BeginPrintRun();
+
 // Checked: writes data[0..len) (at most 510 bytes; the print line holds 255)
-// and CR LF; true when the device took it all. Retrying the line that failed
-// last sends only what the device had not yet taken of it.
+// and CR LF; true when the printer took it all.
 bool TryPrinterLine(const char* data, std::size_t len);
 template <std::size_t N>
 bool TryPrinterLn(const Text<N>& line) {
   return TryPrinterLine(line.Data(), line.Length());
 }
 
-// Unchecked: as TryPrinterLine, but a failure ends the program with runtime
-// error 160.
-void PrinterLine(const char* data, std::size_t len, const Where& where = Where::current());
-template <std::size_t N>
-void PrinterLn(const Text<N>& line, const Where& where = Where::current()) {
-  PrinterLine(line.Data(), line.Length(), where);
-}
+// Before the line that failed last is tried again: a printer that has gone
+// or was never open is opened again. The retried line is then sent whole to
+// another device or file, and only its untaken rest to the same one, so no
+// byte prints twice.
+void RetryPrinter();
+
+// Ends the print run: submits its job, or lays out its labels with the
+// program at `sheet_program` (a path; empty when it was not found). True
+// when done or when the run printed nothing; false with PrinterReason set,
+// the run kept, so that calling again tries the same job again. A Ctrl-Break
+// during the layout is left pending.
+bool EndPrintRun(const char* sheet_program);
+// Drops the run that could not be ended.
+void DropPrintRun();
+
+// Unchecked: the line feed key's one line end. A failure ends the program
+// with runtime error 160.
+void PrinterLineFeed(const Where& where = Where::current());
 
 namespace printer_testing {
 // Shortens the line limit so that tests need not wait 10 s.
 void SetLineLimitMs(int ms);
-// Closes the printer, so that a test can open another one.
+// Closes the printer and forgets any kept run, so that a test can open another.
 void ClosePrinter();
 }  // namespace printer_testing
 

@@ -236,7 +236,7 @@ void MenuLoop() {
         ShowMainMenu();
         break;
       case 'L':
-        dos::PrinterLine("", 0);
+        dos::PrinterLineFeed();
         break;
       case 'P':
         screen::CloseWindow();

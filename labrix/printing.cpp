@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "dos/displayname.h"
 #include "dos/dosfile.h"
 #include "dos/printer.h"
 #include "dos/runtimeerror.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
+#include "labrix/search.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 
@@ -14,34 +16,74 @@ namespace labrix {
 
 namespace {
 
-// Sends one line to the printer. A printer that does not take it asks
-// "(R)etry or (A)bort" until it does or the operator stops the run; false
-// when stopped.
+constexpr int kNotReadyWidth = 60;
+
+// Writes a text from outside (a file name, a system's message) cut to the
+// dialog's interior, with the bytes the console would act on shown as '?'.
+void WriteCut(const char* utf8) {
+  dos::PathText shown;
+  dos::DisplayName(utf8, shown);
+  char cut[kNotReadyWidth - 2];
+  std::size_t n = 0;
+  for (; n < sizeof cut && n < shown.Length(); ++n) {
+    const char c = shown.Data()[n];
+    cut[n] = (c == 7 || c == 8 || c == 10 || c == 13) ? '?' : c;
+  }
+  console::Write({cut, n});
+  console::WriteLn();
+}
+
+// The printer failed: "(R)etry or (A)bort", with the printer's name and the
+// reason under the first line. True for Retry.
+bool AskRetry() {
+  screen::DlgX = 15;
+  screen::DlgY = 6;
+  screen::DlgWidth = kNotReadyWidth;
+  screen::DlgHeight = 12;
+  screen::DlgTitle = "ERROR";
+  Beep();
+  screen::OpenDialog();
+  console::WriteLn("Printer not ready.");
+  WriteCut(dos::PrinterName());
+  WriteCut(dos::PrinterReason());
+  console::WriteLn();
+  console::WriteLn("(R)etry or (A)bort");
+  WaitKey();
+  while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
+    Beep();
+    WaitKey();
+  }
+  screen::CloseWindow();
+  return LastKey == 'R';
+}
+
+// Sends one line to the printer, asking until it is taken or the operator
+// stops the run; false when stopped.
 bool PrintLine(const dos::Text<255>& line) {
   while (!dos::TryPrinterLn(line)) {
-    screen::DlgX = 15;
-    screen::DlgY = 6;
-    screen::DlgWidth = 60;
-    screen::DlgHeight = 12;
-    screen::DlgTitle = "ERROR";
-    Beep();
-    screen::OpenDialog();
-    console::WriteLn("Printer not ready.");
-    console::WriteLn();
-    console::WriteLn("(R)etry or (A)bort");
-    WaitKey();
-    while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
-      Beep();
-      WaitKey();
-    }
-    screen::CloseWindow();
-    if (LastKey == 'A') return false;
+    if (!AskRetry()) return false;
+    dos::RetryPrinter();
   }
   return true;
 }
 
+// Hands the run to a printer that takes whole runs (a job, a PDF), asking
+// again until it is taken or dropped.
+void EndRun() {
+  dos::PathText sheet_program;
+  FindProgram("lblsheet", sheet_program);
+  while (!dos::EndPrintRun(sheet_program.CStr())) {
+    console::CheckBreak();
+    if (!AskRetry()) {
+      dos::DropPrintRun();
+      return;
+    }
+  }
+}
+
 void PrintFile() {
   if (const int error = dos::Reset(LabelFile)) dos::RunError(error);
+  dos::BeginPrintRun();
   dos::Text<255> line;
   while (!dos::Eof(LabelFile) && !StopFlag) {
     CheckAbort();
@@ -54,6 +96,7 @@ void PrintFile() {
     console::WriteLn();
     if (!PrintLine(line)) StopFlag = true;
   }
+  EndRun();
   for (int i = 0; i < 4; ++i) console::WriteLn();
   dos::Close(LabelFile);
   console::WriteLn("Last record printed.");

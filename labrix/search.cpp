@@ -86,9 +86,11 @@ void OpenSearchWindow() {
 
 }  // namespace
 
-void FindLookup(dos::PathText& found) {
-  dos::FSearch("qlook", dos::GetEnv("PATH"), found);
+void FindProgram(const char* name, dos::PathText& found) {
+  dos::FSearch(name, dos::GetEnv("PATH"), found);
 }
+
+void FindLookup(dos::PathText& found) { FindProgram("qlook", found); }
 
 dos::PathText CapturePath() { return StartDir + "/temp.dat"; }
 

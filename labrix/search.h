@@ -13,9 +13,11 @@ extern dos::PathText LookupPath;
 // The capture-file line last read, cut to 31 characters.
 extern dos::Text<31> CaptureLine;
 
-// The lookup program as the label program looks for it: the executable
-// "qlook" in the current directory, then along PATH; empty when it is
-// nowhere (as found: relative where the PATH entry is).
+// A helper program as the label program looks for it: the executable `name`
+// in the current directory, then along PATH; empty when it is nowhere (as
+// found: relative where the PATH entry is).
+void FindProgram(const char* name, dos::PathText& found);
+// The lookup program, "qlook".
 void FindLookup(dos::PathText& found);
 // The capture file as the lookup's output names it: TEMP.DAT in the start
 // directory ("/temp.dat" in the root).
