@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/dos/dostest.h"
+#include "tests/support/cupsserver.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ class PrinterTest : public dostest::ScratchDir {
 TEST_F(PrinterTest, RegularFileIsCreatedOrAppendedTo) {
   Open(dir_ + "/printer.out");
   EXPECT_TRUE(dos::TryPrinterLn(dos::Text<16>("\x0E* N0CALL *")));
-  dos::PrinterLn(dos::Text<1>());
+  dos::PrinterLineFeed();
   EXPECT_EQ(ReadFile("printer.out"), "\x0E* N0CALL *\r\n\r\n");
 
   dos::printer_testing::ClosePrinter();
@@ -62,11 +66,205 @@ TEST_F(PrinterTest, RefusedWritesFailOrEndWithDeviceWriteFault) {
     Open(t.path);
     if (reader >= 0) close(reader);
     EXPECT_FALSE(dos::TryPrinterLn(dos::Text<4>("line"))) << t.path;
-    EXPECT_EQ(RuntimeError([] { dos::PrinterLn(dos::Text<4>("line")); }), 160) << t.path;
+    EXPECT_EQ(RuntimeError([] { dos::PrinterLineFeed(); }), 160) << t.path;
     EXPECT_TRUE(report_.starts_with("Runtime error 160 at ")) << report_;
     dos::printer_testing::ClosePrinter();
   }
   EXPECT_FALSE(Exists("/dev/labrix-no-such-printer"));
+}
+
+// Each print run and each line feed opens a regular file again for
+// appending, wherever it lies; one removed between runs is made anew, but
+// never under /dev.
+TEST_F(PrinterTest, RegularFilesAreAppendedToAtEachRunAndMadeAnew) {
+  const std::string shm = "/dev/shm/labrix-printer-test-" + std::to_string(getpid());
+  const std::string scratch = dir_ + "/labels.prn";
+  for (const std::string& path : {shm, scratch}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(WriteFile(path, "earlier\r\n"));
+    Open(path);
+    dos::BeginPrintRun();
+    EXPECT_TRUE(dos::TryPrinterLn(dos::Text<8>("one")));
+    dos::PrinterLineFeed();
+    EXPECT_EQ(ReadFile(path), "earlier\r\none\r\n\r\n");
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    dos::BeginPrintRun();
+    if (path == shm) {
+      EXPECT_FALSE(dos::TryPrinterLn(dos::Text<8>("two")));
+      EXPECT_STREQ(dos::PrinterReason(), "No such file or directory");
+      EXPECT_FALSE(Exists(path));
+    } else {
+      EXPECT_TRUE(dos::TryPrinterLn(dos::Text<8>("two")));
+      EXPECT_EQ(ReadFile(path), "two\r\n");
+    }
+    dos::printer_testing::ClosePrinter();
+  }
+}
+
+// A printer that is not there at start (a FIFO nobody reads yet): the open
+// fails, the write says why, and Retry once the reader is there opens it and
+// sends the whole line, exactly once.
+TEST_F(PrinterTest, RetryOpensAPrinterThatCameLater) {
+  ASSERT_EQ(mkfifo("lpt", 0600), 0);
+  Open(dir_ + "/lpt");
+  const std::string line = "\x0E* N0CALL *";
+  EXPECT_FALSE(dos::TryPrinterLine(line.data(), line.size()));
+  EXPECT_STREQ(dos::PrinterReason(), std::strerror(ENXIO));
+  dos::RetryPrinter();  // still nobody
+  EXPECT_FALSE(dos::TryPrinterLine(line.data(), line.size()));
+  const int reader = open("lpt", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  dos::RetryPrinter();
+  EXPECT_TRUE(dos::TryPrinterLine(line.data(), line.size()));
+  char buf[64];
+  const ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), line + "\r\n");
+}
+
+// The pdf: printer with a stand-in for the label-sheet program that keeps
+// its arguments and the run it was given.
+class PdfPrinterTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    program_ = dir_ + "/lblsheet";
+    ASSERT_TRUE(WriteFile(program_,
+                          "#!/bin/sh\n"
+                          "for a in \"$@\"; do printf '[%s]' \"$a\"; done > args\n"
+                          "cat /proc/self/fd/0 > run\n"
+                          "[ -z \"$FAIL\" ] || { printf 'lblsheet: %s\\nmore\\n' \"$FAIL\" >&2; exit 1; }\n"));
+    ASSERT_EQ(chmod(program_.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    unsetenv("LABRIX_SHEET");
+    unsetenv("FAIL");
+    PrinterTest::TearDown();
+  }
+  std::string program_;
+};
+
+TEST_F(PdfPrinterTest, TheRunAfterALineFeedGoesToTheSheetProgram) {
+  setenv("LABRIX_SHEET", " --sheet L7160\t--start 7  --offset -1.5,2 ", 1);
+  Open("pdf:-labels.pdf");
+  dos::PrinterLineFeed();  // before the run: fed into its stream
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<16>("\x0E* N0CALL *")));
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<16>("NAME")));
+  ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_EQ(ReadFile("args"), "[--sheet][L7160][--start][7][--offset][-1.5,2][--][/proc/self/fd/0][-labels.pdf]");
+  EXPECT_EQ(ReadFile("run"), "\r\n\x0E* N0CALL *\r\nNAME\r\n");
+  // The next run holds only its own lines; one that printed nothing runs nothing.
+  ASSERT_EQ(unlink("run"), 0);
+  dos::BeginPrintRun();
+  EXPECT_TRUE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_FALSE(Exists("run"));
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<16>("W0AAA")));
+  ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_EQ(ReadFile("run"), "W0AAA\r\n");
+}
+
+TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
+  Open("pdf:labels.pdf");
+  struct Case {
+    const char* sheet;  // LABRIX_SHEET
+    const char* fail;   // the program's error, or null
+    const char* program;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"--sheet 5160 --outline", nullptr, nullptr, "LABRIX_SHEET: \"--outline\" is not --sheet, --start or --offset"},
+      {"--png x.png", nullptr, nullptr, "LABRIX_SHEET: \"--png\" is not --sheet, --start or --offset"},
+      {"--start", nullptr, nullptr, "LABRIX_SHEET: --start needs a value"},
+      {"--sheet=nope", "unknown sheet nope", nullptr, "lblsheet: unknown sheet nope"},
+      {"", nullptr, "", "lblsheet not found"},
+      {"", nullptr, "/nonexistent/lblsheet", "lblsheet: No such file or directory"},
+  };
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    setenv("LABRIX_SHEET", c.sheet, 1);
+    if (c.fail) setenv("FAIL", c.fail, 1); else unsetenv("FAIL");
+    EXPECT_FALSE(dos::EndPrintRun(c.program ? c.program : program_.c_str()));
+    EXPECT_STREQ(dos::PrinterReason(), c.reason);
+  }
+  // Retried once the cause is gone: the same run.
+  unsetenv("FAIL");
+  setenv("LABRIX_SHEET", "--sheet=5163", 1);
+  ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_EQ(ReadFile("args"), "[--sheet=5163][--][/proc/self/fd/0][labels.pdf]");
+  EXPECT_EQ(ReadFile("run"), "K0AAA\r\n");
+  // A dropped run is gone.
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("N0AAA")));
+  setenv("FAIL", "broken", 1);
+  EXPECT_FALSE(dos::EndPrintRun(program_.c_str()));
+  dos::DropPrintRun();
+  unsetenv("FAIL");
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("W0AAA")));
+  ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_EQ(ReadFile("run"), "W0AAA\r\n");
+}
+
+// cups: against a private CUPS server: a run is one raw job of exactly its
+// bytes, a line feed a job of one line end, a missing queue CUPS's reason.
+class CupsPrinterTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    if (!testsupport::CupsServer::Installed()) GTEST_SKIP() << "cupsd not installed";
+    std::string why;
+    ASSERT_TRUE(server_.Start(&why)) << why;
+    out_ = server_.AddRawQueue("labels", &why);
+    ASSERT_FALSE(out_.empty()) << why;
+  }
+  testsupport::CupsServer server_;
+  std::string out_;
+};
+
+TEST_F(CupsPrinterTest, ARunIsOneRawJobAndALineFeedAnother) {
+  std::string why;
+  Open("cups:labels");
+  std::string expected;
+  dos::BeginPrintRun();
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = (i % 6 == 0 ? "\x0E* K" : "LINE ") + std::to_string(i) + " *";
+    ASSERT_TRUE(dos::TryPrinterLine(line.data(), line.size()));
+    expected += line + "\r\n";
+  }
+  ASSERT_TRUE(dos::EndPrintRun("")) << dos::PrinterReason();
+  ASSERT_TRUE(server_.WaitJobsDone(10000, &why)) << why;
+  EXPECT_TRUE(ReadFile(out_) == expected);
+  dos::PrinterLineFeed();
+  ASSERT_TRUE(server_.WaitJobsDone(10000, &why)) << why;
+  EXPECT_TRUE(ReadFile(out_) == expected + "\r\n");
+  std::vector<testsupport::CupsServer::Job> jobs;
+  ASSERT_TRUE(server_.Jobs(&jobs, &why)) << why;
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const auto& job : jobs) EXPECT_EQ(job.title, "LABRIX labels");
+  // A run that printed nothing is no job.
+  dos::BeginPrintRun();
+  EXPECT_TRUE(dos::EndPrintRun(""));
+  ASSERT_TRUE(server_.Jobs(&jobs, &why)) << why;
+  EXPECT_EQ(jobs.size(), 2u);
+}
+
+TEST_F(CupsPrinterTest, AMissingQueueFailsWithCupsReasonAndIsRetried) {
+  std::string why;
+  Open("cups:later");
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+  EXPECT_FALSE(dos::EndPrintRun(""));
+  EXPECT_NE(std::string(dos::PrinterReason()), "");
+  EXPECT_EQ(RuntimeError([] { dos::PrinterLineFeed(); }), 160);
+  const std::string later = server_.AddRawQueue("later", &why);
+  ASSERT_FALSE(later.empty()) << why;
+  ASSERT_TRUE(dos::EndPrintRun("")) << dos::PrinterReason();  // the same job again
+  ASSERT_TRUE(server_.WaitJobsDone(10000, &why)) << why;
+  EXPECT_EQ(ReadFile(later), "K0AAA\r\n");
 }
 
 class PtyPrinterTest : public PrinterTest {
@@ -106,7 +304,8 @@ TEST_F(PtyPrinterTest, LineNotTakenInTimeFails) {
   bool taken = true;
   for (int i = 0; i < 10000 && taken; ++i) taken = dos::TryPrinterLn(line);  // nobody reads
   EXPECT_FALSE(taken);
-  EXPECT_EQ(RuntimeError([&] { dos::PrinterLn(line); }), 160);
+  EXPECT_STREQ(dos::PrinterReason(), "no answer in 10 seconds");
+  EXPECT_EQ(RuntimeError([&] { dos::PrinterLineFeed(); }), 160);
 }
 
 // A printer that stopped taking bytes in the middle of a line and is then
@@ -143,6 +342,7 @@ TEST_F(PtyPrinterTest, RetriedLineIsNotPrintedTwice) {
   bool ok = false;
   for (int tries = 0; tries < 100 && !ok; ++tries) {
     drain();
+    dos::RetryPrinter();
     ok = dos::TryPrinterLine(retry.data(), retry.size());
   }
   ASSERT_TRUE(ok);
