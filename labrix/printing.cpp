@@ -30,7 +30,7 @@ void WriteCut(const char* utf8) {
     cut[n] = (c == 7 || c == 8 || c == 10 || c == 13) ? '?' : c;
   }
   console::Write({cut, n});
-  console::WriteLn();
+  if (n == 0 || console::WhereX() != 1) console::WriteLn();  // a full row has wrapped already
 }
 
 // The printer failed: "(R)etry or (A)bort", with the printer's name and the

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
+#include "tests/support/cupsserver.h"
 
 namespace labrix_test {
 namespace {
@@ -37,6 +40,8 @@ class PrintTest : public LabrixTest {
   // The print window's interior row `row` (36 columns).
   static std::string Row(const Shot& s, int row) { return s.Text(8 + row, 22, 57); }
   static std::string Pad(const std::string& t) { return t + std::string(36 - t.size(), ' '); }
+  // A row of the printer-failure dialog's interior (58 columns).
+  static std::string Wide(const std::string& t) { return t + std::string(58 - t.size(), ' '); }
   static std::string Sprocket(const std::string& line) {
     return "o " + line + std::string(32 - line.size(), ' ') + "o ";
   }
@@ -133,8 +138,11 @@ TEST_F(PrintTest, APrinterThatRefusesALineAsksToRetryOrAbort) {
   machine.keyboard.PressText("xra");
   EXPECT_EQ(Run(PrintLabels), -1);
   const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
-  EXPECT_EQ(ask.Text(7, 16, 33), "Printer not ready.");
-  EXPECT_EQ(ask.Text(9, 16, 33), "(R)etry or (A)bort");
+  EXPECT_EQ(ask.Text(7, 16, 73), Wide("Printer not ready."));
+  EXPECT_EQ(ask.Text(8, 16, 73), Wide("/dev/full"));
+  EXPECT_EQ(ask.Text(9, 16, 73), Wide("No space left on device"));
+  EXPECT_EQ(ask.Text(10, 16, 73), Wide(""));
+  EXPECT_EQ(ask.Text(11, 16, 73), Wide("(R)etry or (A)bort"));
   const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
   EXPECT_EQ(end.Char(21, 8), 0xC9);  // the print window is on top again
   EXPECT_EQ(Row(end, 1), Sprocket("\x0E* K0AAA *"));  // shown, but never printed
@@ -161,6 +169,75 @@ TEST_F(PrintTest, ARetryAfterThePrinterCameBackPrintsEveryLineOnce) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n)), kBlock1);
   EXPECT_EQ(Tail(2), kRising);
+}
+
+// The dialog names the printer as it was given and the reason, each cut to
+// the dialog; a printer that came back is opened again on Retry and gets
+// every line once.
+TEST_F(PrintTest, APrinterThatWasNotThereIsOpenedOnRetry) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  ASSERT_EQ(mkdir("a-folder-with-a-rather-long-name-for-the-printer-fifo", 0700), 0);
+  const std::string fifo = "a-folder-with-a-rather-long-name-for-the-printer-fifo/lpt\x07";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  UsePrinter(fifo);  // nobody reads it yet: the open fails
+  int reader = -1;
+  machine.keyboard.Press('r');
+  machine.keyboard.Press('r', [&] { reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); });
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(ask.Text(8, 16, 73), (fifo.substr(0, 57) + "?").substr(0, 58));
+  EXPECT_EQ(ask.Text(8, 74, 74), "\xBA");  // cut inside the frame
+  EXPECT_EQ(ask.Text(9, 16, 73), Wide(std::strerror(ENXIO)));
+  ASSERT_GE(reader, 0);
+  char buf[4096];
+  const ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  EXPECT_EQ(std::string(buf, static_cast<std::size_t>(n > 0 ? n : 0)), kBlock1);
+  EXPECT_EQ(Tail(2), kRising);
+}
+
+// A kept run (here a PDF) that cannot be laid out asks at the end of the run;
+// Retry runs the same run again, Abort drops it.
+TEST_F(PrintTest, AKeptRunThatFailsAsksAtTheEnd) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  WriteFile("bin/lblsheet", "#!/bin/sh\n[ -e ok ] || { echo 'lblsheet: no such sheet' >&2; exit 1; }\n/bin/cat /proc/self/fd/0 > run\n");
+  chmod((dir + "/bin/lblsheet").c_str(), 0755);  // on the test's PATH
+  UsePrinter("pdf:labels.pdf");
+  machine.keyboard.Press('r', [&] { WriteFile("ok", ""); });
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(ask.Text(8, 16, 73), Wide("pdf:labels.pdf"));
+  EXPECT_EQ(ask.Text(9, 16, 73), Wide("lblsheet: no such sheet"));
+  EXPECT_EQ(ReadFile("run"), kBlock1);
+  // Aborted: nothing is laid out, and the next run holds only its own lines.
+  unlink((dir + "/ok").c_str());
+  unlink((dir + "/run").c_str());
+  machine.keyboard.Press('a');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_FALSE(Exists("run"));
+  WriteFile("ok", "");
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_EQ(ReadFile("run"), kBlock1);
+}
+
+// A CUPS queue that is not there: at the end of the run the dialog shows
+// CUPS's reason; Abort drops the job.
+TEST_F(PrintTest, AMissingCupsQueueShowsCupsReason) {
+  if (!testsupport::CupsServer::Installed()) GTEST_SKIP() << "cupsd not installed";
+  testsupport::CupsServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  WriteFile("LABRIX.LBL", kBlock1);
+  UsePrinter("cups:no-such-queue");
+  machine.keyboard.Press('a');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(ask.Text(8, 16, 73), Wide("cups:no-such-queue"));
+  EXPECT_NE(ask.Text(9, 16, 73), Wide("")) << "no reason shown";
+  std::vector<testsupport::CupsServer::Job> jobs;
+  ASSERT_TRUE(server.Jobs(&jobs, &why)) << why;
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(Tones(), (std::vector<unsigned>{820}));  // the question's beep, no rising tone
 }
 
 TEST_F(PrintTest, EraseAnsweredYEmptiesTheFile) {
