@@ -1,0 +1,179 @@
+// The real labrix printing through CUPS (a private server) and to a PDF
+// (the real label-sheet program, read back with poppler).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/labrix/e2e_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/cupsserver.h"
+
+namespace labrix_e2e {
+namespace {
+
+const std::string kCalls = "1$K0AAA$x\r\n2$N0AAA$y\r\n3$K9ZZZ$z\r\n4$QQ1/W0AAA$\r\n";
+const std::string kK0AAA = "\x0E* K0AAA *\r\nADA   ABERNATHY JR\r\n1 MAPLE ST\r\nSPRINGDALE, OH 00000\r\n\r\n\r\n";
+
+class E2ePrinters : public E2eTest {
+ protected:
+  void Menu(Pty& t, const std::string& key, const std::string& shows) {
+    Type(t, key);
+    ASSERT_TRUE(t.WaitForText(shows)) << t.Screen();
+    WaitMenu(t, 60000);
+    ASSERT_TRUE(t.WaitUntil([&] { return t.Text(28, 13, 3) == "(Q)"; })) << t.Screen();
+  }
+  void Quit(Pty& t) {
+    Type(t, "q");
+    EXPECT_EQ(t.WaitExit(), 0);
+  }
+};
+
+TEST_F(E2ePrinters, CupsGetsARunAsOneJobAndALineFeedAsAnother) {
+  if (!testsupport::CupsServer::Installed()) GTEST_SKIP() << "cupsd not installed";
+  testsupport::CupsServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  const std::string out = server.AddRawQueue("labels", &why);
+  ASSERT_FALSE(out.empty()) << why;
+  WriteFile("TOLV.LBL", kCalls);
+  Pty t;
+  Start(t, {"disc", "N"}, {"LABRIX_PRINTER=cups:labels"});
+  WaitMenu(t);
+  Menu(t, "s", "Press Esc to abort searching.");
+  const std::string labels = ReadFile("LABRIX.LBL");
+  ASSERT_EQ(labels.substr(0, kK0AAA.size()), kK0AAA);
+  Menu(t, "p", "Press Esc to abort printing.");
+  ASSERT_TRUE(server.WaitJobsDone(10000, &why)) << why;
+  EXPECT_TRUE(ReadFile(out) == labels);
+  Type(t, "l");
+  ASSERT_TRUE(t.WaitUntil([&] { return ReadFile(out).size() == labels.size() + 2; })) << t.Screen();
+  Quit(t);
+  EXPECT_TRUE(ReadFile(out) == labels + "\r\n");
+  std::vector<testsupport::CupsServer::Job> jobs;
+  ASSERT_TRUE(server.Jobs(&jobs, &why)) << why;
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].title, "LABRIX labels");
+}
+
+TEST_F(E2ePrinters, AMissingCupsQueueAsksWithCupsReason) {
+  if (!testsupport::CupsServer::Installed()) GTEST_SKIP() << "cupsd not installed";
+  testsupport::CupsServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  WriteFile("TOLV.LBL", kCalls);
+  WriteFile("LABRIX.LBL", kK0AAA);
+  Pty t;
+  Start(t, {"disc", "N"}, {"LABRIX_PRINTER=cups:nowhere"});
+  WaitMenu(t);
+  Type(t, "p");
+  ASSERT_TRUE(t.WaitForText("(R)etry or (A)bort")) << t.Screen();
+  EXPECT_EQ(t.Text(16, 7, 18), "Printer not ready.");
+  EXPECT_EQ(t.Text(16, 8, 12), "cups:nowhere");
+  EXPECT_NE(t.Text(16, 9, 58).find("does not exist"), std::string::npos) << t.Screen();  // CUPS's words
+  // The queue made meanwhile: Retry sends the same job.
+  const std::string out = server.AddRawQueue("nowhere", &why);
+  ASSERT_FALSE(out.empty()) << why;
+  Type(t, "r");
+  WaitMenu(t);
+  ASSERT_TRUE(server.WaitJobsDone(10000, &why)) << why;
+  EXPECT_EQ(ReadFile(out), kK0AAA);
+  Quit(t);
+}
+
+#ifdef LBLSHEET_EXE
+
+// One word of pdftotext -bbox-layout: its text, page and top edge.
+struct Word {
+  std::string text;
+  int page;
+  double y;
+};
+
+double Attr(const std::string& tag, const std::string& name) {
+  const std::size_t at = tag.find(name + "=\"");
+  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + name.size() + 2);
+}
+
+std::vector<Word> Words(const std::string& pdf) {
+  const testsupport::ChildResult r = testsupport::RunChild({"pdftotext", "-bbox-layout", pdf, "-"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Word> words;
+  int page = 0;
+  for (std::size_t at = 0; (at = r.out.find('<', at)) != std::string::npos; ++at) {
+    if (r.out.compare(at, 6, "<page ") == 0) ++page;
+    if (r.out.compare(at, 6, "<word ") != 0) continue;
+    const std::size_t close = r.out.find('>', at);
+    const std::size_t end = r.out.find("</word>", close);
+    words.push_back({r.out.substr(close + 1, end - close - 1), page, Attr(r.out.substr(at, close - at), "yMin")});
+  }
+  return words;
+}
+
+const Word* Find(const std::vector<Word>& words, const std::string& text) {
+  for (const Word& w : words) {
+    if (w.text == text) return &w;
+  }
+  return nullptr;
+}
+
+class E2ePdf : public E2ePrinters {
+ protected:
+  void SetUp() override {
+    E2ePrinters::SetUp();
+    std::filesystem::copy_file(LBLSHEET_EXE, dir + "/bin/lblsheet");
+  }
+};
+
+TEST_F(E2ePdf, SearchPrintAbortAndALineFeedBeforeARun) {
+  WriteFile("TOLV.LBL", kCalls);
+  Pty t;
+  Start(t, {"disc", "N"}, {"LABRIX_PRINTER=pdf:-labels.pdf", "LABRIX_SHEET=--sheet 5160  --offset 0,0"});
+  WaitMenu(t);
+  Menu(t, "s", "Press Esc to abort searching.");
+  Menu(t, "p", "Press Esc to abort printing.");
+  std::vector<Word> words = Words(dir + "/-labels.pdf");
+  for (const char* call : {"K0AAA", "N0AAA", "QQ1/W0AAA"}) EXPECT_NE(Find(words, call), nullptr) << call;
+  ASSERT_NE(Find(words, "MAPLE"), nullptr);
+  const double plain_y = Find(words, "K0AAA")->y;
+  EXPECT_LT(plain_y, Find(words, "ABERNATHY")->y);
+
+  // After L the run starts one line lower on the roll.
+  Type(t, "l");
+  Menu(t, "p", "Press Esc to abort printing.");
+  words = Words(dir + "/-labels.pdf");
+  ASSERT_NE(Find(words, "K0AAA"), nullptr);
+  EXPECT_GT(Find(words, "K0AAA")->y, plain_y);
+
+  // Aborted at once: the line being printed and one more, nothing after.
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += kK0AAA;
+  WriteFile("LABRIX.LBL", many + "\x0E* N0AAA *\r\n");
+  Type(t, "p\x1b");  // the Esc waits in the keyboard buffer for the first line
+  ASSERT_TRUE(t.WaitForText("(A)bort or any key to Continue")) << t.Screen();
+  Type(t, "a");
+  WaitMenu(t, 60000);
+  words = Words(dir + "/-labels.pdf");
+  EXPECT_NE(Find(words, "K0AAA"), nullptr);
+  EXPECT_EQ(Find(words, "N0AAA"), nullptr);
+
+  // A sheet option it does not take: the printer failure, saying so; the
+  // PDF stays as it was.
+  const std::string before = ReadFile("-labels.pdf");
+  Quit(t);
+  Pty u;
+  Start(u, {"disc", "N"}, {"LABRIX_PRINTER=pdf:-labels.pdf", "LABRIX_SHEET=--outline"});
+  WaitMenu(u);
+  Type(u, "p");
+  ASSERT_TRUE(u.WaitForText("(R)etry or (A)bort", 60000)) << u.Screen();
+  EXPECT_EQ(u.Text(16, 9, 58).substr(0, 26), "LABRIX_SHEET: \"--outline\" ") << u.Screen();
+  Type(u, "a");
+  WaitMenu(u);
+  Quit(u);
+  EXPECT_TRUE(ReadFile("-labels.pdf") == before);
+}
+
+#endif
+
+}  // namespace
+}  // namespace labrix_e2e
