@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/boundedtext.h"
+#include "dos/boundedtext.h"
 
 namespace labrix {
 

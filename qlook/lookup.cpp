@@ -1,8 +1,5 @@
 #include "qlook/lookup.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 char LineBuffer[LineMax + 1];
@@ -36,13 +33,7 @@ void PutByte(char byte) { Put(&byte, 1); }
 void PutLineEnd() { Put("\r\n", 2); }
 
 void Flush() {
-  std::size_t done = 0;
-  while (done < OutputLength) {
-    ssize_t n = write(STDOUT_FILENO, OutputLine + done, OutputLength - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteOutput(OutputLine, OutputLength);
   OutputLength = 0;
 }
 
@@ -63,39 +54,10 @@ void WriteOpenFailure(const char* message) {
   WriteLine(message);
 }
 
-// Standard input, read as text: a line ends at LF (a CR right before it
-// belongs to the line end), a 0x1A ends the input.
-char InputBuffer[512];
-std::size_t InputLength = 0;
-std::size_t InputNext = 0;
-bool InputEnded = false;
-
-// Next input byte, or -1 at the end of the input.
-int NextInputByte() {
-  if (InputEnded) return -1;
-  if (InputNext == InputLength) {
-    ssize_t n;
-    do {
-      n = read(STDIN_FILENO, InputBuffer, sizeof InputBuffer);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      InputEnded = true;
-      return -1;
-    }
-    InputLength = static_cast<std::size_t>(n);
-    InputNext = 0;
-  }
-  unsigned char byte = static_cast<unsigned char>(InputBuffer[InputNext++]);
-  if (byte == 0x1A) {
-    InputEnded = true;
-    return -1;
-  }
-  return byte;
-}
-
-// Reads one line into LineBuffer, without its line end; characters past
-// the 129th are dropped. Returns false when the input ended before any
-// character or line end was read.
+// Reads one line of standard input into LineBuffer, without its line end
+// (LF, a CR right before it belonging to it); characters past the 129th are
+// dropped. Returns false when the input ended before any character or line
+// end was read.
 bool ReadPromptLine() {
   std::size_t length = 0;
   bool read_any = false;
@@ -104,7 +66,7 @@ bool ReadPromptLine() {
     if (length < LineMax) LineBuffer[length++] = c;
   };
   for (;;) {
-    int byte = NextInputByte();
+    int byte = ReadInputByte();
     if (byte < 0) break;
     read_any = true;
     if (byte == '\n') {

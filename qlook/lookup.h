@@ -5,16 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dos/cruntime.h"
 #include "qlook/calldb.h"
-#include "qlook/textfile.h"
 
 constexpr std::size_t LineMax = 129;  // characters of LineBuffer
 // Longest key LineBuffer can give: a 2-character prefix field, the digit at
 // index 0 and 128 suffix characters, plus the NUL.
 constexpr std::size_t SearchKeySize = 2 + LineMax + 1;
-
-// The database path under the current directory, the root of the disc.
-constexpr const char* DefaultDatabasePath = "cdb0/quorbit.129";
 
 enum LookupMode { ArgumentMode, InteractiveMode };
 

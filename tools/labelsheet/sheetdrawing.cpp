@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "platform/cp437.h"
+#include "host/cp437.h"
 
 namespace drawing {
 

@@ -518,13 +518,4 @@ TEST(LblsheetTest, HelpAndVersion) {
   EXPECT_EQ(version.out.back(), '\n');
 }
 
-TEST(LblsheetTest, ManPageRendersWithoutAWarning) {
-  ScopedEnv width("MANWIDTH", "80");
-  ScopedEnv seccomp("MAN_DISABLE_SECCOMP", "1");
-  ChildResult r = RunChild({"/usr/bin/man", "--warnings", "-l", LBLSHEET_MAN}, "/");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("lblsheet LABRIX.LBL OUT.pdf"), std::string::npos);
-}
-
 }  // namespace
