@@ -250,6 +250,12 @@ bool Render(const drawing::Job& job, const char* path, pending::File& file, bool
 
 }  // namespace
 
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig keeps its font sets to the end; that is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv);
   if (parsed >= 0) return parsed;

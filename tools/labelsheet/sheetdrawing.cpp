@@ -1,12 +1,10 @@
 #include "tools/labelsheet/sheetdrawing.h"
 
 #include <cairo-pdf.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <strings.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 
 #include "host/cp437.h"
@@ -158,22 +156,11 @@ bool Finish(cairo_t* cr, cairo_surface_t* surface, char* reason, std::size_t rea
   return false;
 }
 
-// Everything the font machinery holds is given back at exit, so that a leak
-// check sees only real leaks.
-void UnloadFont() {
-  pango_font_description_free(description);
-  g_object_unref(context);
-  g_object_unref(font_map);
-  cairo_debug_reset_static_data();
-  FcFini();
-}
-
 }  // namespace
 
 bool LoadFont(layout::Font& font, char* reason, std::size_t reason_size) {
   font_map = pango_cairo_font_map_new();
   context = pango_font_map_create_context(font_map);
-  std::atexit(UnloadFont);
   pango_cairo_context_set_resolution(context, 72);
   pango_context_set_round_glyph_positions(context, FALSE);
   cairo_font_options_t* options = cairo_font_options_create();
