@@ -1,5 +1,5 @@
 // lblsheet: lays the label printer's byte stream out on label sheets as a
-// PDF, with a PNG preview of the first page, and can print it through CUPS.
+// PDF, with a PNG preview of the first page, and prints it through CUPS.
 #include <fcntl.h>
 #include <getopt.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/cupsjob.h"
 #include "tools/labelsheet/pendingfile.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
+constexpr int kNotPrinted = 3;  // the PDF is written, the print job failed
 constexpr double kMaxOffset = 72;
 constexpr const char* kDefaultSheet = "5160";
 
@@ -26,6 +28,7 @@ constexpr const char* kDefaultSheet = "5160";
 const char* label_path;
 const char* pdf_path;
 const char* png_path;
+const char* print_queue;  // null: not printed; empty: the default destination
 const char* sheet_name = kDefaultSheet;
 const char* start_text = "1";
 const char* offset_text = "0,0";
@@ -37,7 +40,7 @@ sheets::Table table;
 void Usage() {
   std::printf(
       "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
-      "                [--outline] [--png OUT.png]\n"
+      "                [--outline] [--png OUT.png] [--print QUEUE]\n"
       "       lblsheet --list-sheets\n"
       "       lblsheet --help | --version\n"
       "\n"
@@ -50,6 +53,7 @@ void Usage() {
       "  --offset DX,DY   moves everything DX points right and DY points down\n"
       "  --outline        draws every cell's edge, for lining the sheet up\n"
       "  --png OUT.png    also writes the first page as a 96 dpi picture\n"
+      "  --print QUEUE    also prints the PDF on that CUPS queue ('' for the default)\n"
       "  --list-sheets    prints the sheets with their sizes\n"
       "\n"
       "Further sheets go in ~/.config/labrix/sheets, in the form of the installed\n"
@@ -72,11 +76,12 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 
 // Parses the options; -1 to go on, else the exit status.
 int ParseOptions(int argc, char** argv) {
-  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kList, kHelp, kVersion };
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kHelp, kVersion };
   static const option options[] = {
       {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
       {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
-      {"png", required_argument, nullptr, kPng},       {"list-sheets", no_argument, nullptr, kList},
+      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
+      {"list-sheets", no_argument, nullptr, kList},
       {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -89,6 +94,7 @@ int ParseOptions(int argc, char** argv) {
       case kOffset: offset_text = optarg; break;
       case kOutline: outline = true; break;
       case kPng: png_path = optarg; break;
+      case kPrint: print_queue = optarg; break;
       case kList: list_sheets = true; break;
       case kHelp: Usage(); return 0;
       case kVersion: std::printf("lblsheet %s\n", LBLSHEET_VERSION); return 0;
@@ -219,10 +225,17 @@ bool SameFile(const char* a, const char* b) {
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// Where cairo's bytes go: the pending file, and a copy for the print job.
+struct Sink {
+  pending::File* file;
+  std::string* copy;
+};
+
 cairo_status_t ToFile(void* closure, const unsigned char* data, unsigned int length) {
-  pending::File& file = *static_cast<pending::File*>(closure);
-  pending::Write(file, data, length);
-  return file.error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  Sink& sink = *static_cast<Sink*>(closure);
+  pending::Write(*sink.file, data, length);
+  if (sink.copy) sink.copy->append(reinterpret_cast<const char*>(data), length);
+  return sink.file->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 const char* BaseName(const char* path) {
@@ -231,21 +244,33 @@ const char* BaseName(const char* path) {
 }
 
 // Draws the run into one output; false with the message given.
-bool Render(const drawing::Job& job, const char* path, pending::File& file, bool png) {
+bool Render(const drawing::Job& job, const char* path, pending::File& file, bool png, std::string* copy) {
   char reason[PATH_MAX + 160];
   if (!pending::Begin(file, path, reason, sizeof reason)) {
     Fail("%s", reason);
     return false;
   }
   char why[160];
-  const bool drawn = png ? drawing::WritePng(job, ToFile, &file, why, sizeof why)
-                         : drawing::WritePdf(job, ToFile, &file, why, sizeof why);
+  Sink sink{&file, copy};
+  const bool drawn = png ? drawing::WritePng(job, ToFile, &sink, why, sizeof why)
+                         : drawing::WritePdf(job, ToFile, &sink, why, sizeof why);
   if (!drawn) {
     Fail("cannot write %s: %s", path, file.error ? std::strerror(file.error) : why);
     pending::Discard(file);
     return false;
   }
   return true;
+}
+
+int Print(const std::string& pdf) {
+  char reason[512];
+  if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason,
+                      sizeof reason)) {
+    return 0;
+  }
+  const char* queue = print_queue[0] ? print_queue : "the default destination";
+  std::fprintf(stderr, "lblsheet: %s is written but not printed on %s: %s\n", pdf_path, queue, reason);
+  return kNotPrinted;
 }
 
 }  // namespace
@@ -297,8 +322,9 @@ int main(int argc, char** argv) {
 
   pending::CatchSignals();
   pending::File pdf, png;
-  if (!Render(job, pdf_path, pdf, false)) return kFailure;
-  if (png_path && !Render(job, png_path, png, true)) {
+  std::string printed;
+  if (!Render(job, pdf_path, pdf, false, print_queue ? &printed : nullptr)) return kFailure;
+  if (png_path && !Render(job, png_path, png, true, nullptr)) {
     pending::Discard(pdf);
     return kFailure;
   }
@@ -307,5 +333,5 @@ int main(int argc, char** argv) {
     return Fail("%s", reason);
   }
   if (!pending::Commit(pdf, reason, sizeof reason)) return Fail("%s", reason);
-  return 0;
+  return print_queue ? Print(printed) : 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/qlook/support.h"
+#include "tests/support/cupsserver.h"
 #include "tests/tools/labelsheet/sheetcheck.h"
 
 namespace {
@@ -516,6 +517,54 @@ TEST(LblsheetTest, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("lblsheet ", 0), 0u);
   EXPECT_EQ(version.out.back(), '\n');
+}
+
+TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
+  if (!testsupport::CupsServer::Installed()) GTEST_SKIP() << "cupsd is not installed (Debian package cups)";
+  testsupport::CupsServer server;
+  std::string reason;
+  ASSERT_TRUE(server.Start(&reason)) << reason;
+  const std::string received = server.AddRawQueue("sheets", &reason);
+  ASSERT_FALSE(received.empty()) << reason;
+  TempDir dir;
+  WriteFile(dir / "LABRIX.LBL", Blocks(1, 31));
+  ChildResult r = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--print", "sheets"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_TRUE(server.WaitJobsDone(10000, &reason)) << reason;
+  // The queue's printer gets the PDF of the same pages.
+  EXPECT_EQ(ReadFile(received), ReadFile(dir / "out.pdf"));
+  const std::vector<PdfPage> pages = ReadPdf(received);
+  ASSERT_EQ(pages.size(), 2u);
+  const sheets::Sheet& sheet = BuiltinSheet("5160");
+  for (int n = 1; n <= 30; ++n) ExpectLabelInCell(pages[0], n, sheets::Cell(sheet, n - 1));
+  ExpectLabelInCell(pages[1], 31, sheets::Cell(sheet, 0));
+  std::vector<testsupport::CupsServer::Job> jobs;
+  ASSERT_TRUE(server.Jobs(&jobs, &reason)) << reason;
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].queue, "sheets");
+  EXPECT_EQ(jobs[0].format, "application/pdf");
+  EXPECT_EQ(jobs[0].title, "out.pdf");
+
+  // An empty queue name is the default destination.
+  ASSERT_TRUE(server.SetDefault("sheets", &reason)) << reason;
+  WriteFile(received, "");
+  r = Lblsheet({dir / "LABRIX.LBL", dir / "again.pdf", "--print", ""});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(server.WaitJobsDone(10000, &reason)) << reason;
+  EXPECT_EQ(ReadFile(received), ReadFile(dir / "again.pdf"));
+
+  // A queue that is not there, or refuses the job: the PDF stays, CUPS's reason is told.
+  ASSERT_TRUE(server.Reject("sheets", &reason)) << reason;
+  for (const char* queue : {"sheets", "nosuchqueue"}) {
+    fs::remove(dir / "late.pdf");
+    r = Lblsheet({dir / "LABRIX.LBL", dir / "late.pdf", "--print", queue});
+    EXPECT_EQ(r.status, 3) << queue;
+    const std::string told = "lblsheet: " + dir / "late.pdf" + " is written but not printed on " + queue + ": ";
+    EXPECT_EQ(r.err.substr(0, told.size()), told) << r.err;
+    EXPECT_GT(r.err.size(), told.size() + 1) << "no reason given";
+    EXPECT_EQ(ReadPdf(dir / "late.pdf").size(), 2u);
+  }
 }
 
 }  // namespace
