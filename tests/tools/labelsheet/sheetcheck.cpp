@@ -3,7 +3,6 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <regex>
 #include <stdexcept>
 
 #include "tests/qlook/support.h"
@@ -32,20 +31,28 @@ std::string Unescape(const std::string& s) {
   return out;
 }
 
+// The number after `name="` in the tag that starts at `at`.
+double Attribute(const std::string& text, std::size_t at, const char* name) {
+  const std::string key = std::string(" ") + name + "=\"";
+  const std::size_t found = text.find(key, at);
+  return std::stod(text.substr(found + key.size()));
+}
+
 }  // namespace
 
 std::vector<PdfPage> ReadPdf(const std::string& path) {
   ChildResult r = RunChild({"/usr/bin/pdftotext", "-bbox-layout", path, "-"}, "/");
   if (r.status != 0) throw std::runtime_error("pdftotext failed: " + r.err);
   std::vector<PdfPage> pages;
-  static const std::regex tag(
-      R"re(<page width="([0-9.]+)" height="([0-9.]+)">|<word xMin="([0-9.-]+)" yMin="([0-9.-]+)" xMax="([0-9.-]+)" yMax="([0-9.-]+)">([^<]*)</word>)re");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), tag), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    if (m[1].matched) {
-      pages.push_back(PdfPage{std::stod(m[1]), std::stod(m[2]), {}});
-    } else if (!pages.empty()) {
-      pages.back().words.push_back(Word{std::stod(m[3]), std::stod(m[4]), std::stod(m[5]), std::stod(m[6]), Unescape(m[7])});
+  const std::string& x = r.out;
+  for (std::size_t at = x.find('<'); at != std::string::npos; at = x.find('<', at + 1)) {
+    if (x.compare(at, 6, "<page ") == 0) {
+      pages.push_back(PdfPage{Attribute(x, at, "width"), Attribute(x, at, "height"), {}});
+    } else if (x.compare(at, 6, "<word ") == 0 && !pages.empty()) {
+      const std::size_t open = x.find('>', at) + 1;
+      const std::size_t close = x.find("</word>", open);
+      pages.back().words.push_back(Word{Attribute(x, at, "xMin"), Attribute(x, at, "yMin"), Attribute(x, at, "xMax"),
+                                        Attribute(x, at, "yMax"), Unescape(x.substr(open, close - open))});
     }
   }
   return pages;
