@@ -13,13 +13,20 @@
 #include <thread>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 #include "tests/support/cupsserver.h"
 #include "tests/tools/labelsheet/sheetcheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::ReadFile;
+using testsupport::RunChild;
+using testsupport::WriteFile;
+using TempDir = testsupport::ScratchDir;
 
 ChildResult Lblsheet(const std::vector<std::string>& args, const std::string& cwd = "/") {
   std::vector<std::string> argv{LBLSHEET_PATH};

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tests/qlook/support.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 const Word* PdfPage::Find(const std::string& text) const {
   for (const Word& w : words) {
@@ -41,7 +43,7 @@ double Attribute(const std::string& text, std::size_t at, const char* name) {
 }  // namespace
 
 std::vector<PdfPage> ReadPdf(const std::string& path) {
-  ChildResult r = RunChild({"/usr/bin/pdftotext", "-bbox-layout", path, "-"}, "/");
+  testsupport::ChildResult r = testsupport::RunChild({"/usr/bin/pdftotext", "-bbox-layout", path, "-"}, "/");
   if (r.status != 0) throw std::runtime_error("pdftotext failed: " + r.err);
   std::vector<PdfPage> pages;
   const std::string& x = r.out;
