@@ -145,16 +145,21 @@ TEST_F(E2ePdf, SearchPrintAbortAndALineFeedBeforeARun) {
   ASSERT_NE(Find(words, "K0AAA"), nullptr);
   EXPECT_GT(Find(words, "K0AAA")->y, plain_y);
 
-  // Aborted at once: the line being printed and one more, nothing after.
+  // Aborted part-way: the lines so far are laid out, nothing after.
   std::string many;
-  for (int i = 0; i < 400; ++i) many += kK0AAA;
+  for (int i = 0; i < 20000; ++i) many += kK0AAA;
   WriteFile("LABRIX.LBL", many + "\x0E* N0AAA *\r\n");
-  Type(t, "p\x1b");  // the Esc waits in the keyboard buffer for the first line
+  Type(t, "p");
+  ASSERT_TRUE(t.WaitForText("Press Esc to abort printing.")) << t.Screen();
+  t.Send("\x1b");
   ASSERT_TRUE(t.WaitForText("(A)bort or any key to Continue")) << t.Screen();
   Type(t, "a");
   WaitMenu(t, 60000);
   words = Words(dir + "/-labels.pdf");
-  EXPECT_NE(Find(words, "K0AAA"), nullptr);
+  std::size_t headings = 0;
+  for (const Word& w : words) headings += w.text == "K0AAA";
+  EXPECT_GT(headings, 0u);
+  EXPECT_LT(headings, 20000u);
   EXPECT_EQ(Find(words, "N0AAA"), nullptr);
 
   // A sheet option it does not take: the printer failure, saying so; the
