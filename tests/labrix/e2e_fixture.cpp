@@ -63,6 +63,13 @@ void E2eTest::WaitMenu(Pty& t, int timeout_ms) {
       << t.Screen();
 }
 
+void E2eTest::Command(Pty& t, const std::string& key, const std::string& shows) {
+  Type(t, key);
+  ASSERT_TRUE(t.WaitForText(shows)) << t.Screen();
+  WaitMenu(t, 60000);
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Text(28, 13, 3) == "(Q)"; })) << t.Screen();
+}
+
 void E2eTest::Type(Pty& t, const std::string& keys) {
   t.WaitUntil([] { return false; }, 150);
   t.Send(keys);

@@ -33,6 +33,8 @@ class E2eTest : public testing::Test {
   bool TerminalGivenBack() const;
   int CheckedExitCode() const;
   void WaitMenu(Pty& t, int timeout_ms = 15000);
+  // Presses `key` at the menu, waits for `shows`, then until the menu is back.
+  void Command(Pty& t, const std::string& key, const std::string& shows);
   // Types `keys` a little after the screen showed what the test waited for:
   // a key typed while the program is still on its way to the key wait is
   // thrown away there, as typed-ahead keys are.

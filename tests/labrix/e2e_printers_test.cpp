@@ -17,12 +17,6 @@ const std::string kK0AAA = "\x0E* K0AAA *\r\nADA   ABERNATHY JR\r\n1 MAPLE ST\r\
 
 class E2ePrinters : public E2eTest {
  protected:
-  void Menu(Pty& t, const std::string& key, const std::string& shows) {
-    Type(t, key);
-    ASSERT_TRUE(t.WaitForText(shows)) << t.Screen();
-    WaitMenu(t, 60000);
-    ASSERT_TRUE(t.WaitUntil([&] { return t.Text(28, 13, 3) == "(Q)"; })) << t.Screen();
-  }
   void Quit(Pty& t) {
     Type(t, "q");
     EXPECT_EQ(t.WaitExit(), 0);
@@ -40,10 +34,10 @@ TEST_F(E2ePrinters, CupsGetsARunAsOneJobAndALineFeedAsAnother) {
   Pty t;
   Start(t, {"disc", "N"}, {"LABRIX_PRINTER=cups:labels"});
   WaitMenu(t);
-  Menu(t, "s", "Press Esc to abort searching.");
+  Command(t, "s", "Press Esc to abort searching.");
   const std::string labels = ReadFile("LABRIX.LBL");
   ASSERT_EQ(labels.substr(0, kK0AAA.size()), kK0AAA);
-  Menu(t, "p", "Press Esc to abort printing.");
+  Command(t, "p", "Press Esc to abort printing.");
   ASSERT_TRUE(server.WaitJobsDone(10000, &why)) << why;
   EXPECT_TRUE(ReadFile(out) == labels);
   Type(t, "l");
@@ -130,8 +124,8 @@ TEST_F(E2ePdf, SearchPrintAbortAndALineFeedBeforeARun) {
   Pty t;
   Start(t, {"disc", "N"}, {"LABRIX_PRINTER=pdf:-labels.pdf", "LABRIX_SHEET=--sheet 5160  --offset 0,0"});
   WaitMenu(t);
-  Menu(t, "s", "Press Esc to abort searching.");
-  Menu(t, "p", "Press Esc to abort printing.");
+  Command(t, "s", "Press Esc to abort searching.");
+  Command(t, "p", "Press Esc to abort printing.");
   std::vector<Word> words = Words(dir + "/-labels.pdf");
   for (const char* call : {"K0AAA", "N0AAA", "QQ1/W0AAA"}) EXPECT_NE(Find(words, call), nullptr) << call;
   ASSERT_NE(Find(words, "MAPLE"), nullptr);
@@ -140,7 +134,7 @@ TEST_F(E2ePdf, SearchPrintAbortAndALineFeedBeforeARun) {
 
   // After L the run starts one line lower on the roll.
   Type(t, "l");
-  Menu(t, "p", "Press Esc to abort printing.");
+  Command(t, "p", "Press Esc to abort printing.");
   words = Words(dir + "/-labels.pdf");
   ASSERT_NE(Find(words, "K0AAA"), nullptr);
   EXPECT_GT(Find(words, "K0AAA")->y, plain_y);

@@ -20,16 +20,7 @@ const std::string kW0AAA = "\x0E* QQ1/W0AAA *\r\nADA C ABERNATHY \r\n3 ANTENNA R
 // The call of generated station n.
 std::string Station(int n) { return GeneratedStation(static_cast<std::uint32_t>(n)).call; }
 
-class E2eSearch : public E2eTest {
- protected:
-  // Presses `key` at the menu and waits until the menu is back.
-  void Command(Pty& t, const std::string& key, const std::string& shows) {
-    Type(t, key);
-    ASSERT_TRUE(t.WaitForText(shows)) << t.Screen();
-    WaitMenu(t, 60000);
-    ASSERT_TRUE(t.WaitUntil([&] { return t.Text(28, 13, 3) == "(Q)"; })) << t.Screen();
-  }
-};
+using E2eSearch = E2eTest;
 
 TEST_F(E2eSearch, SearchPrintLinefeedEraseAndPrintAgain) {
   WriteFile("TOLV.LBL", "1$K0AAA$x\r\n2$N0AAA$y\r\n3$K9ZZZ$z\r\n4$QQ1/W0AAA$\r\n5$QQ1AB$\r\n");
