@@ -294,21 +294,30 @@ TEST_F(FaultTest, ACaptureFileThatCannotBeReadEndsTheSearchWithItsMessage) {
   if (!Root()) GTEST_SKIP() << "needs root to run the program as another user";
   const auto calls = DiscCalls(3);
   WriteCallList(calls);
+  enum Kind { kDirectory, kWriteOnly, kLink };
   const struct {
     const char* name;
-    bool directory;
-  } cases[] = {{"a directory", true}, {"write-only, in a folder where it cannot be replaced", false}};
+    Kind kind;
+  } cases[] = {{"a directory", kDirectory},
+               {"write-only, in a folder where it cannot be replaced", kWriteOnly},
+               // The link is never followed, so the file it names stays as it is.
+               {"a symbolic link to a writable file, in a folder where it cannot be replaced", kLink}};
+  WriteFile("target", "kept\r\n");
+  chmod((dir + "/target").c_str(), 0666);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir + "/TEMP.DAT");
     WriteFile("LABRIX.LBL", "");
     chmod((dir + "/LABRIX.LBL").c_str(), 0666);
-    if (c.directory) {
+    if (c.kind == kDirectory) {
       fs::create_directory(dir + "/TEMP.DAT");
       chmod(dir.c_str(), 0777);
-    } else {
+    } else if (c.kind == kWriteOnly) {
       WriteFile("TEMP.DAT", "an old answer\r\n");
       chmod((dir + "/TEMP.DAT").c_str(), 0222);
+      chmod(dir.c_str(), 0755);
+    } else {
+      fs::create_symlink(dir + "/target", dir + "/TEMP.DAT");
       chmod(dir.c_str(), 0755);
     }
     Pty t;
@@ -320,6 +329,7 @@ TEST_F(FaultTest, ACaptureFileThatCannotBeReadEndsTheSearchWithItsMessage) {
     EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
     EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
   }
+  EXPECT_EQ(ReadFile("target"), "kept\r\n");
   chmod(dir.c_str(), 0777);
 }
 
@@ -554,27 +564,6 @@ TEST_F(FaultTest, ContinuedAfterAStopFromOutsideTheModesAreSetAgain) {
   ASSERT_GE(t.WaitExit(), 0);
   EXPECT_EQ(CheckedExitCode(), 0);
   EXPECT_TRUE(TerminalGivenBack());
-}
-
-// A start folder the user cannot write, with temp.dat a symbolic link to a
-// file the user may write: the link is never followed.
-TEST_F(FaultTest, ACaptureFileThatIsASymbolicLinkIsNeverWrittenThrough) {
-  if (!Root()) GTEST_SKIP() << "needs root to run the program as another user";
-  WriteCallList({"K0AAA"});
-  WriteFile("target", "kept\r\n");
-  chmod((dir + "/target").c_str(), 0666);
-  fs::create_symlink(dir + "/target", dir + "/temp.dat");
-  WriteFile("LABRIX.LBL", "");
-  chmod((dir + "/LABRIX.LBL").c_str(), 0666);
-  chmod(dir.c_str(), 0755);
-  Pty t;
-  Start(t, {"disc", "N"}, {}, true);
-  WaitMenu(t);
-  Type(t, "s");
-  EXPECT_EQ(t.WaitExit(30000), 1) << t.Screen();
-  EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
-  EXPECT_EQ(ReadFile("target"), "kept\r\n");
-  EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
 }
 
 TEST_F(FaultTest, ATerminalWithoutCursorAddressingIsRefused) {
