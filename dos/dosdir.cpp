@@ -65,7 +65,7 @@ int ChDir(const char* path) {
 bool FileExists(const char* name) {
   char path[names::kPathMax];
   struct stat st;
-  return names::Resolve(name, path, sizeof path) && stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+  return names::Resolve(name, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void FSearch(const char* name, const char* dir_list, PathText& found) {

@@ -17,7 +17,7 @@ void GetDir(PathText& dir, const Where& where = Where::current());
 // failure the current directory stays as it was.
 int ChDir(const char* path);
 
-// True when `name` exists in the current directory and is not a directory.
+// True when `name` in the current directory is a regular file.
 bool FileExists(const char* name);
 
 // Looks for the program `name` (a regular file with execute permission),

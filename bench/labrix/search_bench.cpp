@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (labrix_us > 0 && loop_us > 0) {
-    std::printf("per call: labrix %.0f us, spawn loop %.0f us, ratio %.2f (goal: at most 1.3)\n", labrix_us, loop_us,
+    std::printf("per call: labrix %.0f us, spawn loop %.0f us, ratio %.2f (goal: at most 1.15)\n", labrix_us, loop_us,
                 labrix_us / loop_us);
   }
 }

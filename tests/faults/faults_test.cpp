@@ -4,15 +4,19 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/labrix/e2e_fixture.h"
+#include "tests/support/child.h"
 
 namespace labrix_e2e {
 namespace {
@@ -290,21 +294,30 @@ TEST_F(FaultTest, ACaptureFileThatCannotBeReadEndsTheSearchWithItsMessage) {
   if (!Root()) GTEST_SKIP() << "needs root to run the program as another user";
   const auto calls = DiscCalls(3);
   WriteCallList(calls);
+  enum Kind { kDirectory, kWriteOnly, kLink };
   const struct {
     const char* name;
-    bool directory;
-  } cases[] = {{"a directory", true}, {"write-only, in a folder where it cannot be replaced", false}};
+    Kind kind;
+  } cases[] = {{"a directory", kDirectory},
+               {"write-only, in a folder where it cannot be replaced", kWriteOnly},
+               // The link is never followed, so the file it names stays as it is.
+               {"a symbolic link to a writable file, in a folder where it cannot be replaced", kLink}};
+  WriteFile("target", "kept\r\n");
+  chmod((dir + "/target").c_str(), 0666);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir + "/TEMP.DAT");
     WriteFile("LABRIX.LBL", "");
     chmod((dir + "/LABRIX.LBL").c_str(), 0666);
-    if (c.directory) {
+    if (c.kind == kDirectory) {
       fs::create_directory(dir + "/TEMP.DAT");
       chmod(dir.c_str(), 0777);
-    } else {
+    } else if (c.kind == kWriteOnly) {
       WriteFile("TEMP.DAT", "an old answer\r\n");
       chmod((dir + "/TEMP.DAT").c_str(), 0222);
+      chmod(dir.c_str(), 0755);
+    } else {
+      fs::create_symlink(dir + "/target", dir + "/TEMP.DAT");
       chmod(dir.c_str(), 0755);
     }
     Pty t;
@@ -316,6 +329,7 @@ TEST_F(FaultTest, ACaptureFileThatCannotBeReadEndsTheSearchWithItsMessage) {
     EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
     EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
   }
+  EXPECT_EQ(ReadFile("target"), "kept\r\n");
   chmod(dir.c_str(), 0777);
 }
 
@@ -353,6 +367,231 @@ TEST_F(FaultTest, AReadOnlyStartDirectory) {
     EXPECT_TRUE(ScreenGivenBack(t));
     EXPECT_FALSE(fs::exists(start + "/temp.dat"));
   }
+}
+
+// The answer a lookup gives for call $1, lines 1 to 10.
+const char kAnswer[] =
+    "printf '\\r\\nUnited States Amateur Radio Call Listings\\r\\nn\\r\\n\\r\\nn\\r\\n\\r\\n"
+    "%s  E  (00)  00000\\r\\nNAME OF %s\\r\\nSTREET\\r\\nCITY, ST 00000\\r\\n' \"$1\" \"$1\"\n";
+
+// A lookup is judged by how it ended: one ended by a signal, or one that
+// failed (non-zero status) without saying the call has no entry, ends the
+// search with the capture-file message and adds no block.
+TEST_F(FaultTest, FailedLookupsEndTheSearchWithoutABlock) {
+  const std::string answer = kAnswer;
+  const struct {
+    const char* name;
+    std::string script;
+    int exit_code;
+    std::string labels;
+  } cases[] = {
+      {"killed by SIGKILL", answer + "kill -KILL $$\n", 1, ""},
+      {"its process group hung up", answer + "kill -HUP 0\nsleep 5\n", 1, ""},
+      {"crashes before answering", "kill -SEGV $$\n", 1, ""},
+      {"fails after a partial answer", "printf '\\r\\n\\r\\n'\nexit 2\n", 1, ""},
+      {"says the database cannot be opened", "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n*** Cannot open\\r\\n'\nexit 1\n", 0, ""},
+      {"six lines, status 0", "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n'\n", 0,
+       "\x0E* K0AAA *\r\n\r\n\r\n\r\n\r\n\r\n"},
+  };
+  WriteCallList({"K0AAA"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir + "/.ran");
+    WriteFile("bin/qlook", "#!/bin/sh\n: > '" + dir + "/.ran'\n" + c.script);
+    chmod((dir + "/bin/qlook").c_str(), 0755);
+    WriteFile("LABRIX.LBL", "");
+    Pty t;
+    StartWatched(t);
+    WaitMenu(t);
+    Type(t, "s");
+    if (c.exit_code == 0) {
+      ASSERT_TRUE(t.WaitUntil([&] { return Exists(".ran"); }, 10000));
+      WaitMenu(t, 30000);
+      Type(t, "q");
+    }
+    ASSERT_GE(t.WaitExit(30000), 0) << t.Screen();
+    EXPECT_EQ(CheckedExitCode(), c.exit_code) << t.Screen();
+    EXPECT_EQ(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file.") != std::string::npos,
+              c.exit_code == 1) << t.Screen();
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), c.labels);
+    EXPECT_TRUE(TerminalGivenBack());
+  }
+}
+
+// The lookup program's own write failure is its exit status 2.
+TEST_F(FaultTest, TheLookupProgramEndsWithStatusTwoWhenItsOutputCannotBeWritten) {
+  const auto result = testsupport::RunChild(
+      {"/bin/sh", "-c", "'" + dir + "/bin/qlook' K0AAA null >/dev/full; echo $?"}, dir + "/disc");
+  EXPECT_EQ(result.out, "2\n");
+}
+
+// The start folder on a full tmpfs: the capture file cannot take the
+// answer, and no empty block is made of it.
+TEST_F(FaultTest, ALookupOnAFullDiscAddsNoBlock) {
+  const std::string small = dir + "/small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=16k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{small};
+  WriteCallList(DiscCalls(3));
+  fs::copy_file(dir + "/TOLV.LBL", small + "/TOLV.LBL");
+  fs::create_directory_symlink(dir + "/disc", small + "/disc");
+  // The label file's room is reserved first, then the disc is filled.
+  ASSERT_EQ(std::system(("cd '" + small + "' && : > LABRIX.LBL && fallocate -l 4096 LABRIX.LBL && "
+                         "truncate -s 0 LABRIX.LBL; cat /dev/zero > fill 2>/dev/null; true").c_str()), 0);
+  Pty t;
+  Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_GE(t.WaitExit(30000), 0) << t.Screen();
+  EXPECT_EQ(CheckedExitCode(), 1);
+  EXPECT_NE(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file."), std::string::npos) << t.Screen();
+  EXPECT_EQ(ReadFile("small/LABRIX.LBL"), "");
+}
+
+bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// A lookup that never ends: Ctrl-C, SIGTERM and SIGHUP each end it and the
+// program at once, the terminal as it was, no child left behind, even one
+// that ignores SIGTERM.
+TEST_F(FaultTest, ALookupThatNeverEndsGivesWayToCtrlCAndSignals) {
+  const struct {
+    const char* name;
+    int sig;  // 0: Ctrl-C typed
+    bool stubborn;
+  } cases[] = {{"Ctrl-C", 0, false}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
+               {"Ctrl-C, SIGTERM ignored", 0, true}};
+  WriteCallList({"K0AAA"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir + "/.child");
+    WriteFile("bin/qlook", std::string("#!/bin/sh\n") + (c.stubborn ? "trap '' TERM\n" : "") +
+                               "echo $$ > '" + dir + "/.child.new'; mv '" + dir + "/.child.new' '" + dir +
+                               "/.child'\nwhile :; do sleep 1; done\n");
+    chmod((dir + "/bin/qlook").c_str(), 0755);
+    Pty t;
+    StartWatched(t);
+    WaitMenu(t);
+    Type(t, "s");
+    ASSERT_TRUE(t.WaitUntil([&] { return Exists(".child"); }, 10000));
+    const pid_t child = static_cast<pid_t>(std::atoi(ReadFile(".child").c_str()));
+    const auto asked = std::chrono::steady_clock::now();
+    if (c.sig) {
+      ASSERT_EQ(kill(Pid(), c.sig), 0);
+    } else {
+      t.Send("\x03");
+    }
+    ASSERT_GE(t.WaitExit(5000), 0) << t.Screen();
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_LT(took, std::chrono::milliseconds(900));
+    EXPECT_EQ(CheckedExitCode(), c.sig ? 128 + c.sig : 255);
+    if (!c.sig) EXPECT_NE(t.Screen().find("^C"), std::string::npos) << t.Screen();
+    EXPECT_TRUE(TerminalGivenBack());
+    EXPECT_TRUE(ScreenGivenBack(t));
+    EXPECT_FALSE(Alive(child));
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
+  }
+}
+
+// Keys typed while a lookup runs wait for the next key test: Esc during a
+// lookup brings the abort question after it, and A aborts.
+TEST_F(FaultTest, KeysTypedDuringALookupAreKeptForTheAbortCheck) {
+  WriteCallList({"K0AAA", "N0AAA", "W0AAA"});
+  WriteFile("bin/qlook", "#!/bin/sh\ncd '" + dir + "'\n: > .running\nwhile [ ! -e .go ]; do sleep 0.02; done\n" +
+                            std::string(kAnswer));
+  chmod((dir + "/bin/qlook").c_str(), 0755);
+  Pty t;
+  StartWatched(t);
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_TRUE(t.WaitUntil([&] { return Exists(".running"); }, 10000));
+  t.Send("\x1b");
+  t.WaitUntil([] { return false; }, 150);  // past the escape delay
+  WriteFile(".go", "");
+  ASSERT_TRUE(t.WaitForText("(A)bort or any key to Continue")) << t.Screen();
+  Type(t, "A");
+  WaitMenu(t, 30000);
+  Type(t, "q");
+  ASSERT_GE(t.WaitExit(), 0);
+  EXPECT_EQ(CheckedExitCode(), 0);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), "\x0E* K0AAA *\r\nNAME OF K0AAA\r\nSTREET\r\nCITY, ST 00000\r\n\r\n\r\n");
+}
+
+// Files that are not regular files never hold the program in an open or a
+// read: a FIFO or /dev/zero as the call list is a missing call list.
+TEST_F(FaultTest, ACallListThatIsNotAFileIsMissing) {
+  for (const char* kind : {"fifo", "/dev/zero"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(dir + "/TOLV.LBL");
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(mkfifo((dir + "/TOLV.LBL").c_str(), 0666), 0);
+    } else {
+      fs::create_symlink(kind, dir + "/TOLV.LBL");
+    }
+    Pty t;
+    StartWatched(t);
+    ASSERT_TRUE(t.WaitForText("TOLV.LBL not found in current directory.", 5000)) << t.Screen();
+    Type(t, " ");
+    ASSERT_GE(t.WaitExit(5000), 0) << t.Screen();
+    EXPECT_TRUE(TerminalGivenBack());
+  }
+}
+
+// Stopped from outside and continued, whoever changed the terminal's modes
+// meanwhile: the program sets its own again and redraws.
+TEST_F(FaultTest, ContinuedAfterAStopFromOutsideTheModesAreSetAgain) {
+  WriteCallList({"K0AAA"});
+  Pty t;
+  StartWatched(t);
+  WaitMenu(t);
+  const termios raw = t.ModesNow();
+  char link[64], tty[256];
+  std::snprintf(link, sizeof link, "/proc/%d/fd/0", static_cast<int>(Pid()));
+  const ssize_t n = readlink(link, tty, sizeof tty - 1);
+  ASSERT_GT(n, 0);
+  tty[n] = '\0';
+  ASSERT_EQ(kill(Pid(), SIGSTOP), 0);
+  ASSERT_EQ(std::system(("stty sane < " + std::string(tty)).c_str()), 0);
+  EXPECT_TRUE(t.ModesNow().c_lflag & ECHO);
+  ASSERT_EQ(kill(Pid(), SIGCONT), 0);
+  ASSERT_TRUE(t.WaitUntil([&] {
+    const termios now = t.ModesNow();
+    return now.c_lflag == raw.c_lflag && now.c_iflag == raw.c_iflag;
+  }, 5000));
+  Type(t, "q");
+  ASSERT_GE(t.WaitExit(), 0);
+  EXPECT_EQ(CheckedExitCode(), 0);
+  EXPECT_TRUE(TerminalGivenBack());
+}
+
+TEST_F(FaultTest, ATerminalWithoutCursorAddressingIsRefused) {
+  WriteCallList({"K0AAA"});
+  Pty t;
+  testsupport::PtyOptions o = Options();
+  o.term = "dumb";
+  ASSERT_TRUE(t.Start({LABRIX_EXE, "disc", "N"}, o));
+  EXPECT_EQ(t.WaitExit(), 1);
+  EXPECT_NE(t.Output().find("cannot show the screen"), std::string::npos) << t.Output();
+}
+
+// PATH longer than any path: the lookup program in a late entry is found.
+TEST_F(FaultTest, TheLookupProgramIsFoundAfterAVeryLongPath) {
+  WriteCallList({"K0AAA"});
+  WriteFile("bin/qlook", "#!/bin/sh\n: > '" + dir + "/.ran'\n" + std::string(kAnswer));
+  chmod((dir + "/bin/qlook").c_str(), 0755);
+  env_path = "/nonexistent/" + std::string(5000, 'x') + ":" + env_path;
+  Pty t;
+  StartWatched(t);
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_TRUE(t.WaitUntil([&] { return Exists(".ran"); }, 10000)) << t.Screen();
+  WaitMenu(t, 30000);
+  Type(t, "q");
+  ASSERT_GE(t.WaitExit(), 0);
+  EXPECT_EQ(CheckedExitCode(), 0);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), "\x0E* K0AAA *\r\nNAME OF K0AAA\r\nSTREET\r\nCITY, ST 00000\r\n\r\n\r\n");
 }
 
 }  // namespace
