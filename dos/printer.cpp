@@ -94,7 +94,7 @@ void OpenForUse() {
   if (printer_fd < 0 || regular) OpenDevice();
 }
 
-// The line that failed last: what the device (`failed_on`) took of it, and
+// The line that failed last: how much of it the device `failed_on` took, and
 // whether the failure said the device has gone or was never open.
 unsigned char failed_line[512];
 std::size_t failed_len = 0;
@@ -152,9 +152,9 @@ bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
 }
 
 bool DeviceLine(const unsigned char* line, std::size_t total) {
-  std::size_t skip = 0;
-  if (resuming && failed_len == total && std::memcmp(failed_line, line, total) == 0) skip = resume_from;
+  const bool same_line = resuming && failed_len == total && std::memcmp(failed_line, line, total) == 0;
   resuming = false;
+  const std::size_t skip = same_line ? resume_from : 0;
   std::size_t taken = 0;
   if (Deliver(line + skip, total - skip, taken)) {
     failed_len = 0;
@@ -163,11 +163,17 @@ bool DeviceLine(const unsigned char* line, std::size_t total) {
   const int error = errno;
   SetReason(error != 0 ? std::strerror(error) : "no answer in 10 seconds");
   failed_gone = printer_fd < 0 || Gone(error);
-  // skip is non-zero only on the device that took it (RetryPrinter).
-  failed_on = IdentityOf(printer_fd);
+  if (!same_line) {
+    failed_on = {};
+    failed_taken = 0;
+  }
+  // A try that reached no device leaves what the last one took as it was.
+  if (printer_fd >= 0) {
+    failed_on = IdentityOf(printer_fd);
+    failed_taken = skip + taken;
+  }
   std::memcpy(failed_line, line, total);
   failed_len = total;
-  failed_taken = skip + taken;
   return false;
 }
 
@@ -386,10 +392,9 @@ bool TryPrinterLine(const char* data, std::size_t len) {
 void RetryPrinter() {
   if (kind != Kind::kDevice || failed_len == 0) return;
   resuming = true;
-  resume_from = failed_taken;
-  if (!failed_gone) return;
-  OpenDevice();
-  if (!(IdentityOf(printer_fd) == failed_on) || !failed_on.valid) resume_from = 0;
+  if (failed_gone) OpenDevice();
+  // Only the device that took part of the line holds that part.
+  resume_from = failed_on.valid && IdentityOf(printer_fd) == failed_on ? failed_taken : 0;
 }
 
 bool EndPrintRun(const char* sheet_program) {
