@@ -17,6 +17,7 @@
 
 #include "dos/child.h"
 #include "dos/names.h"
+#include "dos/sheetoptions.h"
 #include "dos/writeall.h"
 #include "host/cupsjob.h"
 #include "host/realclock.h"
@@ -232,42 +233,6 @@ bool SubmitSpool() {
 
 // --- The PDF ---
 
-constexpr int kMaxSheetWords = 32;
-
-// The sheet options of LABRIX_SHEET, split at blanks, into words[]; only
-// --sheet, --start and --offset (with their values) are taken.
-bool SheetOptions(char* text, char** words, int& count) {
-  const char* const kTaken[] = {"--sheet", "--start", "--offset"};
-  count = 0;
-  bool need_value = false;
-  for (char* word = std::strtok(text, " \t"); word != nullptr; word = std::strtok(nullptr, " \t")) {
-    if (count == kMaxSheetWords) {
-      SetReason("LABRIX_SHEET holds too many words");
-      return false;
-    }
-    words[count++] = word;
-    if (need_value) {
-      need_value = false;
-      continue;
-    }
-    bool known = false;
-    for (const char* option : kTaken) {
-      const std::size_t n = std::strlen(option);
-      if (std::strcmp(word, option) == 0) need_value = known = true;
-      if (std::strncmp(word, option, n) == 0 && word[n] == '=') known = true;
-    }
-    if (!known) {
-      std::snprintf(reason, sizeof reason, "LABRIX_SHEET: \"%s\" is not --sheet, --start or --offset", word);
-      return false;
-    }
-  }
-  if (need_value) {
-    std::snprintf(reason, sizeof reason, "LABRIX_SHEET: %s needs a value", words[count - 1]);
-    return false;
-  }
-  return true;
-}
-
 // The first line a program wrote to `fd`, as the reason; false when it
 // wrote none.
 bool FirstLine(int fd) {
@@ -297,7 +262,7 @@ bool RenderSpool(const char* sheet_program) {
   char* argv[kMaxSheetWords + 5];
   int words = 0;
   argv[0] = const_cast<char*>("lblsheet");
-  if (!SheetOptions(options, argv + 1, words)) return false;
+  if (!SplitSheetOptions(options, argv + 1, words, reason, sizeof reason)) return false;
   int i = 1 + words;
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");
