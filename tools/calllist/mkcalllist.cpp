@@ -110,28 +110,48 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Why the contacts not chosen were not: "not owed a card", "outside --since", ...
-std::string NotChosenReason(const calllist::Choice& choice) {
-  std::string outside;
-  if (!choice.since.empty()) outside = "--since";
-  if (!choice.via.empty()) outside += outside.empty() ? "--via" : " and --via";
-  if (outside.empty()) return "not owed a card";
-  return choice.all ? "outside " + outside : "not owed a card or outside " + outside;
+// The options besides --all that narrow the choice: "--since", "--via",
+// "--since and --via", or empty.
+std::string Filters(const calllist::Choice& choice) {
+  std::string filters;
+  if (!choice.since.empty()) filters = "--since";
+  if (!choice.via.empty()) filters += filters.empty() ? "--via" : " and --via";
+  return filters;
 }
 
-void Tell(const std::string& log, const std::string& list, const calllist::Choice& choice,
-          const calllist::ListResult& r) {
+// Why the contacts not chosen were not.
+std::string NotChosenReason(const calllist::Choice& choice) {
+  const std::string filters = Filters(choice);
+  if (filters.empty()) return "not owed a card";
+  return choice.all ? "not matching " + filters : "not owed a card or not matching " + filters;
+}
+
+void TellDamage(const std::string& log, const calllist::ListResult& r) {
   for (const calllist::DamageNote& d : r.damage) {
     std::fprintf(stderr, "mkcalllist: %s: record %zu at byte offset %zu: %s; record skipped\n", log.c_str(),
                  d.record, d.offset, calllist::DamageText(d.damage));
   }
-  std::fprintf(stderr, "mkcalllist: %s: %s read, %zu chosen, %s written to %s\n", log.c_str(),
-               Plural(r.read, "contact", "contacts").c_str(), r.chosen, Plural(r.written, "line", "lines").c_str(),
-               list.c_str());
+}
+
+// What was read and chosen, `lines` what came of it, and what was left out.
+void TellCounts(const std::string& log, const std::string& lines, const calllist::Choice& choice,
+                const calllist::ListResult& r) {
+  std::fprintf(stderr, "mkcalllist: %s: %s read, %zu chosen, %s\n", log.c_str(),
+               Plural(r.read, "contact", "contacts").c_str(), r.chosen, lines.c_str());
   std::fprintf(stderr,
                "mkcalllist: left out: %zu %s, %zu repeating a station already written, %zu without a call, "
                "%zu with a call the US callbook cannot hold, %zu damaged\n",
                r.not_chosen, NotChosenReason(choice).c_str(), r.repeats, r.no_call, r.cannot_hold, r.damaged);
+}
+
+// Says why nothing is written when no contact gave a line.
+int NothingToWrite(const calllist::Choice& choice, const calllist::ListResult& r) {
+  if (r.chosen > 0) return Fail(kNothingToWrite, "no chosen contact gave a line; nothing written");
+  const std::string filters = Filters(choice);
+  if (choice.all) return Fail(kNothingToWrite, "no contact matches " + filters + "; nothing written");
+  return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" +
+                                   (filters.empty() ? std::string() : " and matches " + filters) +
+                                   "; many logs leave QSL_SENT empty: --all takes every contact; nothing written");
 }
 
 }  // namespace
@@ -193,19 +213,15 @@ int main(int argc, char** argv) {
 
   calllist::ListResult result;
   calllist::MakeList(bytes.data(), bytes.size(), choice, result);
+  TellDamage(log, result);
   if (result.read == result.damaged) {
-    Tell(log, list, choice, result);
     return Fail(kBadLog, log + (result.damaged ? " holds no undamaged record" : " holds no ADIF record") +
                              "; nothing written");
   }
-  Tell(log, list, choice, result);
-  if (result.chosen == 0) {
-    if (choice.all) return Fail(kNothingToWrite, "no contact chosen by --since and --via; nothing written");
-    return Fail(kNothingToWrite,
-                "no contact is owed a card (QSL_SENT R or Q); many logs leave QSL_SENT empty: --all takes every "
-                "contact; nothing written");
+  if (result.written == 0) {
+    TellCounts(log, "no line to write", choice, result);
+    return NothingToWrite(choice, result);
   }
-  if (result.written == 0) return Fail(kNothingToWrite, "no chosen contact gave a line; nothing written");
   if (result.written > static_cast<std::size_t>(labrix::MaxCalls)) {
     std::fprintf(stderr,
                  "mkcalllist: warning: %zu lines, and the label program reads only the first %d;%s\n",
@@ -226,6 +242,7 @@ int main(int argc, char** argv) {
     calllist::Discard(out_file);
     return Fail(kCannotWrite, why + "; nothing written");
   }
+  TellCounts(log, Plural(result.written, "line", "lines") + " written to " + list, choice, result);
   if (choice.mark) {
     why = calllist::Commit(out_file);
     if (!why.empty()) return Fail(kCannotWrite, why + "; " + list + " is written, the log is not marked");
