@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "dos/dosfile.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/dosfile.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

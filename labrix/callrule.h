@@ -3,7 +3,7 @@
 // the tools that write call lists decide by the same rule.
 #pragma once
 
-#include "platform/boundedtext.h"
+#include "dos/boundedtext.h"
 
 namespace labrix {
 

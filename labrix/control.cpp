@@ -1,22 +1,17 @@
 #include "labrix/control.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "dos/displayname.h"
+#include "dos/dosdir.h"
+#include "dos/filelock.h"
+#include "dos/printer.h"
 #include "labrix/calllist.h"
 #include "labrix/operator.h"
 #include "labrix/printing.h"
 #include "labrix/search.h"
-#include "platform/cp437.h"
-#include "platform/dosdir.h"
-#include "platform/names.h"
-#include "platform/pc.h"
-#include "platform/printer.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 
@@ -37,7 +32,6 @@ namespace {
 int arg_count = 0;
 char** arg_values = nullptr;
 std::uint32_t rand_seed = 0;
-int label_lock = -1;
 
 // Opens the standard ERROR dialog of the start-up failures.
 void OpenErrorDialog() {
@@ -137,22 +131,6 @@ void MenuLine(const char* key, const char* rest, bool line_end) {
   if (line_end) console::WriteLn();
 }
 
-// One UTF-8 character from `s` (advanced past it); -1 for a broken sequence,
-// of which one byte is used up.
-long DecodeUtf8(const unsigned char*& s) {
-  const unsigned char c = *s++;
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-  if (extra < 0 || c >= 0xF8) return -1;
-  long cp = c & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((s[i] & 0xC0) != 0x80) return -1;
-    cp = cp << 6 | (s[i] & 0x3F);
-  }
-  s += extra;
-  return cp;
-}
-
 }  // namespace
 
 void SetCommandLine(int argc, char** argv) {
@@ -199,10 +177,8 @@ void StartupChecks() {
   screen::OpenDialog();
   ShowFound("TOLV.LBL", true);
   console::Delay(200);
-  dos::PathText path_list;
   dos::PathText found;
-  dos::GetEnv("PATH", path_list);
-  dos::FSearch("qlook", path_list.CStr(), found);
+  FindLookup(found);
   if (found.Empty()) LookupMissing();
   ShowFound(found.CStr(), true);
   console::Delay(200);
@@ -221,18 +197,8 @@ void StartupChecks() {
 }
 
 void LockLabelFile() {
-  char path[names::kPathMax];
-  if (!names::Resolve("LABRIX.LBL", path, sizeof path)) return;
-  // Non-blocking: a label file that is a pipe must not hold the start.
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return;  // no lock to be had; the label file's own errors show where it is used
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    label_lock = fd;
-    return;
-  }
-  const bool held = errno == EWOULDBLOCK;
-  close(fd);
-  if (held) LabelFileInUse();
+  // No lock to be had is no failure: the label file's own errors show where it is used.
+  if (dos::LockFile("LABRIX.LBL") == dos::LockResult::kHeld) LabelFileInUse();
 }
 
 void ShowMainMenu() {
@@ -346,12 +312,9 @@ void ExitWith(const char* message, int code) {
 }
 
 void WriteFileText(const char* utf8) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
-  while (*s) {
-    const long cp = DecodeUtf8(s);
-    const int code = cp < 0 ? -1 : cp437::FromUnicode(static_cast<char32_t>(cp));
-    console::WriteChar(code < 0 ? '?' : static_cast<std::uint8_t>(code));
-  }
+  dos::PathText shown;
+  dos::DisplayName(utf8, shown);
+  console::Write({shown.Data(), shown.Length()});
 }
 
 [[noreturn]] void MainBody() {

@@ -2,8 +2,8 @@
 // start-up checks, the main menu, the shut-down and every way out.
 #pragma once
 
-#include "platform/boundedtext.h"
-#include "platform/dosfile.h"
+#include "dos/boundedtext.h"
+#include "dos/dosfile.h"
 
 namespace labrix {
 

@@ -1,8 +1,8 @@
 // The label program's entry: the emulated PC with the real terminal,
 // keyboard, speaker and clock behind it, then the program itself.
+#include "host/terminal.h"
 #include "labrix/control.h"
-#include "platform/pc.h"
-#include "platform/terminal.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,6 @@
 #include "labrix/operator.h"
 
 #include "labrix/control.h"
-#include "platform/pc.h"
 #include "screen/console.h"
 
 namespace labrix {
@@ -30,7 +29,7 @@ void Cue(unsigned first_hz, int step, unsigned ms, int count) {
 
 void WaitKey() {
   while (console::KeyPressed()) console::ReadKey();
-  pc::GetKeyboard().Discard();  // and what the terminal has not decoded yet
+  console::DiscardKeys();  // and what the terminal has not decoded yet
   std::uint8_t key = console::ReadKey();
   if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
   LastKey = key;

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "dos/dosfile.h"
+#include "dos/printer.h"
+#include "dos/runtimeerror.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/dosfile.h"
-#include "platform/printer.h"
-#include "platform/runtimeerror.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

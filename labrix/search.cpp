@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "dos/dosdir.h"
+#include "dos/dosfile.h"
+#include "dos/lookupchild.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/dosdir.h"
-#include "platform/dosfile.h"
-#include "platform/lookupchild.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 
@@ -43,10 +43,8 @@ bool NoEntry() {
 }
 
 void FindLookupProgram() {
-  dos::PathText path_list;
   dos::PathText found;
-  dos::GetEnv("PATH", path_list);
-  dos::FSearch("qlook", path_list.CStr(), found);
+  FindLookup(found);
   LookupPath.Clear();
   if (!found.Empty()) dos::FExpand(found.CStr(), LookupPath);
 }
@@ -87,6 +85,12 @@ void OpenSearchWindow() {
 }
 
 }  // namespace
+
+void FindLookup(dos::PathText& found) {
+  dos::PathText path_list;
+  dos::GetEnv("PATH", path_list);
+  dos::FSearch("qlook", path_list.CStr(), found);
+}
 
 dos::PathText CapturePath() { return StartDir + "/temp.dat"; }
 

@@ -3,8 +3,8 @@
 // block appended to LABRIX.LBL for every station found.
 #pragma once
 
+#include "dos/boundedtext.h"
 #include "labrix/calllist.h"
-#include "platform/boundedtext.h"
 
 namespace labrix {
 
@@ -13,6 +13,10 @@ extern dos::PathText LookupPath;
 // The capture-file line last read, cut to 31 characters.
 extern dos::Text<31> CaptureLine;
 
+// The lookup program as the label program looks for it: the executable
+// "qlook" in the current directory, then along PATH; empty when it is
+// nowhere (as found: relative where the PATH entry is).
+void FindLookup(dos::PathText& found);
 // The capture file as the lookup's output names it: TEMP.DAT in the start
 // directory ("/temp.dat" in the root).
 dos::PathText CapturePath();

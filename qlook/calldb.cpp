@@ -1,27 +1,5 @@
 #include "qlook/calldb.h"
 
-namespace {
-
-// Bounded comparison with the key on the left, as unsigned bytes; it stops
-// after a NUL of the key, that NUL having been compared.
-int CompareBytes(const char* key, const char* record, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    unsigned char k = static_cast<unsigned char>(key[i]);
-    unsigned char r = static_cast<unsigned char>(record[i]);
-    if (k != r) return k < r ? -1 : 1;
-    if (k == 0) return 0;
-  }
-  return 0;
-}
-
-int CompareKey(const char* key, const char* record) {
-  int order = CompareBytes(key + 2, record + 2, 4);
-  if (order != 0) return order;
-  return CompareBytes(key, record, 2);
-}
-
-}  // namespace
-
 std::int32_t FindCall(TextFile& file, char* record, const char* key, std::int32_t count) {
   std::int32_t low = 0;
   std::int32_t high = count - 1;

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "qlook/textfile.h"
+#include "dos/cruntime.h"
+
+// The database path under the current directory, the root of the disc.
+constexpr const char* DefaultDatabasePath = "cdb0/quorbit.129";
 
 constexpr std::size_t RecordSize = 129;
 constexpr std::int32_t RecordCount = 515000;
@@ -34,8 +37,28 @@ constexpr Field CallLineChar{126, 1};
 // 0x1A, and counts as a record above every key.
 constexpr std::size_t RecordUsedSize = 127;
 
-// Binary search for the record whose CallKey matches `key` (bytes 2 to 5,
-// then 0 and 1; a NUL in the key ends each comparison). Returns its number
+// The record order, with a key on the left and a record's CallKey on the
+// right: bytes 2 to 5, then 0 and 1, as unsigned bytes; a NUL in the key
+// ends each comparison. Negative, 0 or positive as the key sorts before,
+// with or after the record. Inline, so that the tools that write record
+// files keep this order without linking the lookup's runtime.
+inline int CompareKey(const char* key, const char* record) {
+  // Bounded, as unsigned bytes; it stops after a NUL of the key, that NUL
+  // having been compared.
+  auto compare = [](const char* k, const char* r, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto a = static_cast<unsigned char>(k[i]);
+      const auto b = static_cast<unsigned char>(r[i]);
+      if (a != b) return a < b ? -1 : 1;
+      if (a == 0) return 0;
+    }
+    return 0;
+  };
+  const int order = compare(key + 2, record + 2, 4);
+  return order != 0 ? order : compare(key, record, 2);
+}
+
+// Binary search for the record whose CallKey matches `key` in the record order. Returns its number
 // with the record in `record` (RecordSize bytes), or -1 with `record`
 // holding the last record examined.
 std::int32_t FindCall(TextFile& file, char* record, const char* key, std::int32_t count);

@@ -1,12 +1,7 @@
 #include "qlook/lookup.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-char LineBuffer[LineMax + 1];
-char SearchKey[SearchKeySize];
 char RecordBuffer[RecordSize];
 TextFile Database;
 std::int32_t SearchCount = RecordCount;
@@ -36,13 +31,7 @@ void PutByte(char byte) { Put(&byte, 1); }
 void PutLineEnd() { Put("\r\n", 2); }
 
 void Flush() {
-  std::size_t done = 0;
-  while (done < OutputLength) {
-    ssize_t n = write(STDOUT_FILENO, OutputLine + done, OutputLength - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteOutput(OutputLine, OutputLength);
   OutputLength = 0;
 }
 
@@ -63,39 +52,10 @@ void WriteOpenFailure(const char* message) {
   WriteLine(message);
 }
 
-// Standard input, read as text: a line ends at LF (a CR right before it
-// belongs to the line end), a 0x1A ends the input.
-char InputBuffer[512];
-std::size_t InputLength = 0;
-std::size_t InputNext = 0;
-bool InputEnded = false;
-
-// Next input byte, or -1 at the end of the input.
-int NextInputByte() {
-  if (InputEnded) return -1;
-  if (InputNext == InputLength) {
-    ssize_t n;
-    do {
-      n = read(STDIN_FILENO, InputBuffer, sizeof InputBuffer);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      InputEnded = true;
-      return -1;
-    }
-    InputLength = static_cast<std::size_t>(n);
-    InputNext = 0;
-  }
-  unsigned char byte = static_cast<unsigned char>(InputBuffer[InputNext++]);
-  if (byte == 0x1A) {
-    InputEnded = true;
-    return -1;
-  }
-  return byte;
-}
-
-// Reads one line into LineBuffer, without its line end; characters past
-// the 129th are dropped. Returns false when the input ended before any
-// character or line end was read.
+// Reads one line of standard input into LineBuffer, without its line end
+// (LF, a CR right before it belonging to it); characters past the 129th are
+// dropped. Returns false when the input ended before any character or line
+// end was read.
 bool ReadPromptLine() {
   std::size_t length = 0;
   bool read_any = false;
@@ -104,7 +64,7 @@ bool ReadPromptLine() {
     if (length < LineMax) LineBuffer[length++] = c;
   };
   for (;;) {
-    int byte = NextInputByte();
+    int byte = ReadInputByte();
     if (byte < 0) break;
     read_any = true;
     if (byte == '\n') {
@@ -151,8 +111,6 @@ void CountRecords() {
   SearchCount = whole > RecordCount ? static_cast<std::int32_t>(whole) : RecordCount;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 void CopyWord(const char* word) {
   std::size_t length = strnlen(word, LineMax);
   std::memcpy(LineBuffer, word, length);
@@ -198,29 +156,6 @@ bool OpenCallDatabase() {
     }
   }
   CountRecords();
-  return true;
-}
-
-bool BuildSearchKey() {
-  for (char* c = LineBuffer; *c; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 0x20);
-  }
-  std::size_t length = std::strlen(LineBuffer);
-  std::size_t p = 0;
-  while (p < length && !IsDigit(LineBuffer[p])) ++p;
-  if (p > 2) return false;
-  // "%2.2s%c%-4s": the prefix right-justified in 2, the digit, the suffix
-  // left-justified in at least 4. Without a digit the key ends at its place.
-  std::size_t k = 0;
-  for (std::size_t i = p; i < 2; ++i) SearchKey[k++] = ' ';
-  for (std::size_t i = 0; i < p; ++i) SearchKey[k++] = LineBuffer[i];
-  SearchKey[k++] = LineBuffer[p];
-  if (p == length) return true;
-  std::size_t suffix = length - p - 1;
-  std::memcpy(SearchKey + k, LineBuffer + p + 1, suffix);
-  k += suffix;
-  for (std::size_t i = suffix; i < 4; ++i) SearchKey[k++] = ' ';
-  SearchKey[k] = '\0';
   return true;
 }
 

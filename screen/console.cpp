@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace console {
 
@@ -17,13 +17,6 @@ namespace {
 
 std::uint8_t columns = 80;
 std::uint8_t rows = 25;
-
-int Left() { return WindowUpperLeft & 0xFF; }
-int Top() { return WindowUpperLeft >> 8; }
-int Right() { return WindowLowerRight & 0xFF; }
-int Bottom() { return WindowLowerRight >> 8; }
-
-std::uint16_t Corner(int column, int row) { return static_cast<std::uint16_t>(row << 8 | column); }
 
 std::uint8_t Ah(const pc::Registers& r) { return static_cast<std::uint8_t>(r.ax >> 8); }
 std::uint8_t Al(const pc::Registers& r) { return static_cast<std::uint8_t>(r.ax); }
@@ -41,10 +34,6 @@ void CursorAt(int column, int row) { Bios(0x0200, Corner(column, row)); }
 int CursorColumn() { return Bios(0x0300).dx & 0xFF; }
 int CursorRow() { return Bios(0x0300).dx >> 8; }
 
-std::uint16_t VideoSeg() {
-  return pc::PeekByte(pc::kBiosSeg, pc::kBdaMode) == 7 ? pc::kMonoSeg : pc::kColourSeg;
-}
-
 std::uint16_t CellOffset(int column, int row) {
   return static_cast<std::uint16_t>((row * pc::PeekByte(pc::kBiosSeg, pc::kBdaColumns) + column) * 2);
 }
@@ -58,7 +47,7 @@ std::uint8_t* Block(std::uint16_t seg, std::uint16_t off, int cells) {
 }
 
 void BlankRun(int row, int from, int to) {
-  const std::uint16_t seg = VideoSeg();
+  const std::uint16_t seg = pc::ActiveSegment();
   const std::uint16_t blank = Blank();
   if (std::uint8_t* block = Block(seg, CellOffset(from, row), to - from + 1)) {
     for (int i = 0; i <= to - from; ++i) {
@@ -71,20 +60,20 @@ void BlankRun(int row, int from, int to) {
 }
 
 void ScrollUp() {
-  const std::uint16_t seg = VideoSeg();
-  const int cells = Right() - Left() + 1;
-  for (int r = Top(); r < Bottom(); ++r) {
-    std::uint8_t* to = Block(seg, CellOffset(Left(), r), cells);
-    const std::uint8_t* from = Block(seg, CellOffset(Left(), r + 1), cells);
+  const std::uint16_t seg = pc::ActiveSegment();
+  const int cells = WindowRight() - WindowLeft() + 1;
+  for (int r = WindowTop(); r < WindowBottom(); ++r) {
+    std::uint8_t* to = Block(seg, CellOffset(WindowLeft(), r), cells);
+    const std::uint8_t* from = Block(seg, CellOffset(WindowLeft(), r + 1), cells);
     if (to && from) {
       std::memmove(to, from, static_cast<std::size_t>(cells) * 2);
       continue;
     }
-    for (int c = Left(); c <= Right(); ++c) {
+    for (int c = WindowLeft(); c <= WindowRight(); ++c) {
       pc::PokeWord(seg, CellOffset(c, r), pc::PeekWord(seg, CellOffset(c, r + 1)));
     }
   }
-  BlankRun(Bottom(), Left(), Right());
+  BlankRun(WindowBottom(), WindowLeft(), WindowRight());
 }
 
 // Reads the screen's shape from the video BIOS: the mode, and the rows that
@@ -112,7 +101,7 @@ void WholeScreen() {
 void Output(std::string_view text) {
   int x = CursorColumn();
   int y = CursorRow();
-  const std::uint16_t seg = VideoSeg();
+  const std::uint16_t seg = pc::ActiveSegment();
   for (const char ch : text) {
     const auto c = static_cast<std::uint8_t>(ch);
     switch (c) {
@@ -120,24 +109,24 @@ void Output(std::string_view text) {
         pc::GetDisplay().Bell();
         continue;
       case 8:
-        if (x > Left()) --x;
+        if (x > WindowLeft()) --x;
         continue;
       case 13:
-        x = Left();
+        x = WindowLeft();
         continue;
       case 10:
         ++y;
         break;
       default:
         pc::PokeWord(seg, CellOffset(x, y), static_cast<std::uint16_t>(CurrentAttr << 8 | c));
-        if (++x <= Right()) continue;
-        x = Left();
+        if (++x <= WindowRight()) continue;
+        x = WindowLeft();
         ++y;
         break;
     }
-    if (y > Bottom()) {
+    if (y > WindowBottom()) {
       ScrollUp();
-      y = Bottom();
+      y = WindowBottom();
     }
   }
   CursorAt(x, y);
@@ -146,13 +135,21 @@ void Output(std::string_view text) {
 // Ctrl-Break is not caught: the program ends where it was noticed.
 void CheckBreak() {
   if (!pc::GetKeyboard().TakeBreak()) return;
-  pc::GetKeyboard().Discard();
+  DiscardKeys();
   Output("^C\r\n");
   pc::AddExitText("^C\n");
   pc::Halt(255);
 }
 
 }  // namespace
+
+std::uint16_t Corner(int column, int row) {
+  return static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF));
+}
+int WindowLeft() { return WindowUpperLeft & 0xFF; }
+int WindowTop() { return WindowUpperLeft >> 8; }
+int WindowRight() { return WindowLowerRight & 0xFF; }
+int WindowBottom() { return WindowLowerRight >> 8; }
 
 void Start() {
   const std::uint8_t mode = Al(Bios(0x0F00));
@@ -171,21 +168,21 @@ void Window(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2) 
 }
 
 void GotoXY(std::uint8_t x, std::uint8_t y) {
-  const int column = Left() + x - 1;
-  const int row = Top() + y - 1;
-  if (x < 1 || y < 1 || column > Right() || row > Bottom()) return;
+  const int column = WindowLeft() + x - 1;
+  const int row = WindowTop() + y - 1;
+  if (x < 1 || y < 1 || column > WindowRight() || row > WindowBottom()) return;
   CursorAt(column, row);
 }
 
-std::uint8_t WhereX() { return static_cast<std::uint8_t>(CursorColumn() - Left() + 1); }
-std::uint8_t WhereY() { return static_cast<std::uint8_t>(CursorRow() - Top() + 1); }
+std::uint8_t WhereX() { return static_cast<std::uint8_t>(CursorColumn() - WindowLeft() + 1); }
+std::uint8_t WhereY() { return static_cast<std::uint8_t>(CursorRow() - WindowTop() + 1); }
 
 void ClrScr() {
-  for (int r = Top(); r <= Bottom(); ++r) BlankRun(r, Left(), Right());
-  CursorAt(Left(), Top());
+  for (int r = WindowTop(); r <= WindowBottom(); ++r) BlankRun(r, WindowLeft(), WindowRight());
+  CursorAt(WindowLeft(), WindowTop());
 }
 
-void ClrEol() { BlankRun(CursorRow(), CursorColumn(), Right()); }
+void ClrEol() { BlankRun(CursorRow(), CursorColumn(), WindowRight()); }
 
 void TextColor(std::uint8_t colour) {
   CurrentAttr = static_cast<std::uint8_t>((CurrentAttr & 0x70) | (colour & 0x0F) | (colour >= 16 ? 0x80 : 0));
@@ -225,6 +222,8 @@ bool KeyPressed() {
   pc::GetDisplay().Present();
   return pc::GetKeyboard().KeyWaiting();
 }
+
+void DiscardKeys() { pc::GetKeyboard().Discard(); }
 
 std::uint8_t ReadKey() {
   CheckBreak();

@@ -12,6 +12,13 @@ namespace console {
 // The window corners: column (0-based) in the low byte, row in the high byte.
 extern std::uint16_t WindowUpperLeft;
 extern std::uint16_t WindowLowerRight;
+// A corner of that form, each part cut to its byte; and the window's edges,
+// 0-based, read from the corners.
+std::uint16_t Corner(int column, int row);
+int WindowLeft();
+int WindowTop();
+int WindowRight();
+int WindowBottom();
 // The attribute of everything written and cleared.
 extern std::uint8_t CurrentAttr;
 // Non-zero: video stores wait for the display's retrace (CGA text modes).
@@ -51,6 +58,8 @@ void WriteChar(std::uint8_t c);
 void WriteLn(std::string_view text = {});
 
 bool KeyPressed();
+// Throws away the keys typed ahead and input not yet decoded into keys.
+void DiscardKeys();
 // Waits for one key code; a key without a character gives 0, then its scan code.
 std::uint8_t ReadKey();
 

@@ -3,22 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 
 namespace screen {
 namespace {
 
-int Left() { return console::WindowUpperLeft & 0xFF; }
-int Top() { return console::WindowUpperLeft >> 8; }
-int Right() { return console::WindowLowerRight & 0xFF; }
-int Bottom() { return console::WindowLowerRight >> 8; }
-std::uint8_t Width() { return static_cast<std::uint8_t>(Right() - Left() + 1); }
-std::uint8_t Height() { return static_cast<std::uint8_t>(Bottom() - Top() + 1); }
-
-std::uint16_t Corner(int column, int row) {
-  return static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF));
-}
+std::uint8_t Width() { return static_cast<std::uint8_t>(console::WindowRight() - console::WindowLeft() + 1); }
+std::uint8_t Height() { return static_cast<std::uint8_t>(console::WindowBottom() - console::WindowTop() + 1); }
 
 // Where a run of cells starts: the segment by the mode byte, the offset by
 // the columns word, both read afresh for every run.
@@ -28,10 +20,8 @@ struct Address {
 };
 
 Address CellAddress(int column, int row) {
-  const std::uint8_t mode = pc::PeekByte(pc::kBiosSeg, pc::kBdaMode);
   const std::uint8_t columns = pc::PeekByte(pc::kBiosSeg, pc::kBdaColumns);
-  return {mode == 7 ? pc::kMonoSeg : pc::kColourSeg,
-          static_cast<std::uint16_t>((row * columns + column) * 2)};
+  return {pc::ActiveSegment(), static_cast<std::uint16_t>((row * columns + column) * 2)};
 }
 
 std::uint16_t At(const Address& a, int cell) { return static_cast<std::uint16_t>(a.off + cell * 2); }
@@ -39,13 +29,7 @@ std::uint16_t At(const Address& a, int cell) { return static_cast<std::uint16_t>
 // The run as one block of the video region, or null when it leaves the
 // region or wraps its segment (then it goes word by word).
 std::uint8_t* Block(const Address& a, int cells) {
-  const std::uint32_t bytes = static_cast<std::uint32_t>(cells) * 2;
-  const std::uint32_t phys = (std::uint32_t{a.seg} << 4) + a.off;
-  constexpr std::uint32_t kVideoBase = 0xB0000;
-  if (a.off + bytes > 0x10000 || phys < kVideoBase || phys + bytes > kVideoBase + pc::kVideoBytes) {
-    return nullptr;
-  }
-  return pc::VideoMemory() + (phys - kVideoBase);
+  return pc::VideoRun(a.seg, a.off, static_cast<std::uint32_t>(cells) * 2);
 }
 
 bool Snow() { return console::SnowCheck != 0; }
@@ -132,10 +116,10 @@ void RestoreRun(const Address& a, int cells, const std::uint8_t* in) {
 // The positioned runs' test and cut: the number of cells from window cell
 // (x, y) to the right edge, or 0 when that cell lies outside the window.
 int RoomAt(std::uint8_t x, std::uint8_t y, int& column, int& row) {
-  column = Left() + x - 1;
-  row = Top() + y - 1;
-  if (x < 1 || y < 1 || column > 255 || row > 255 || column > Right() || row > Bottom()) return 0;
-  return Right() - column + 1;
+  column = console::WindowLeft() + x - 1;
+  row = console::WindowTop() + y - 1;
+  if (x < 1 || y < 1 || column > 255 || row > 255 || column > console::WindowRight() || row > console::WindowBottom()) return 0;
+  return console::WindowRight() - column + 1;
 }
 
 }  // namespace
@@ -173,13 +157,13 @@ void DrawFrame(std::string_view title, const FrameSet& frame, std::uint8_t title
   FillAt(1, h, 1, frame[5], frame_attr);
   FillAt(2, h, inner, frame[6], frame_attr);
   FillAt(w, h, 1, frame[7], frame_attr);
-  console::WindowUpperLeft = Corner(Left() + 1, Top() + 1);
-  console::WindowLowerRight = Corner(Right() - 1, Bottom() - 1);
+  console::WindowUpperLeft = console::Corner(console::WindowLeft() + 1, console::WindowTop() + 1);
+  console::WindowLowerRight = console::Corner(console::WindowRight() - 1, console::WindowBottom() - 1);
 }
 
 void GrowWindow() {
-  console::WindowUpperLeft = Corner(Left() - 1, Top() - 1);
-  console::WindowLowerRight = Corner(Right() + 1, Bottom() + 1);
+  console::WindowUpperLeft = console::Corner(console::WindowLeft() - 1, console::WindowTop() - 1);
+  console::WindowLowerRight = console::Corner(console::WindowRight() + 1, console::WindowBottom() + 1);
 }
 
 void WriteAt(std::uint8_t x, std::uint8_t y, std::string_view text, std::uint8_t attr) {
@@ -200,18 +184,18 @@ void FillAt(std::uint8_t x, std::uint8_t y, std::uint8_t count, std::uint8_t ch,
 }
 
 void FillWindow(std::uint8_t ch, std::uint8_t attr) {
-  for (int r = Top(); r <= Bottom(); ++r) FillRun(CellAddress(Left(), r), Width(), Cell(ch, attr));
+  for (int r = console::WindowTop(); r <= console::WindowBottom(); ++r) FillRun(CellAddress(console::WindowLeft(), r), Width(), Cell(ch, attr));
 }
 
 void SaveArea(std::uint8_t* buffer) {
-  for (int r = Top(); r <= Bottom(); ++r, buffer += Width() * 2) {
-    SaveRun(CellAddress(Left(), r), Width(), buffer);
+  for (int r = console::WindowTop(); r <= console::WindowBottom(); ++r, buffer += Width() * 2) {
+    SaveRun(CellAddress(console::WindowLeft(), r), Width(), buffer);
   }
 }
 
 void RestoreArea(const std::uint8_t* buffer) {
-  for (int r = Top(); r <= Bottom(); ++r, buffer += Width() * 2) {
-    RestoreRun(CellAddress(Left(), r), Width(), buffer);
+  for (int r = console::WindowTop(); r <= console::WindowBottom(); ++r, buffer += Width() * 2) {
+    RestoreRun(CellAddress(console::WindowLeft(), r), Width(), buffer);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 
 namespace screen {

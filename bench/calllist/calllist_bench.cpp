@@ -6,7 +6,7 @@
 
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/marksent.h"
-#include "tools/generator.h"
+#include "tools/calldb/generator.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/labrix/pty_terminal.h"
-#include "tools/generator.h"
+#include "tests/support/pty_terminal.h"
+#include "tools/calldb/generator.h"
 
 extern char** environ;
 

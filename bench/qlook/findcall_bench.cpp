@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "qlook/calldb.h"
-#include "tools/generator.h"
-#include "tools/recordfile.h"
+#include "tools/calldb/generator.h"
+#include "tools/calldb/recordfile.h"
 
 namespace {
 
 const std::string& DiscFile() {
   static const std::string path = [] {
     std::string disc = QLOOK_BENCH_DISC;
-    std::string file = disc + "/" + kDatabasePath;
+    std::string file = disc + "/" + DefaultDatabasePath;
     struct stat st;
     if (stat(file.c_str(), &st) != 0 || st.st_size != std::int64_t{RecordCount} * 129) {
       std::vector<Record> records;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/testdevices.h"
+#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/direct.h"
 #include "screen/windows.h"

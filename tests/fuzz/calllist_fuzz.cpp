@@ -6,8 +6,8 @@
 
 #include "labrix/calllist.h"
 #include "labrix/control.h"
-#include "platform/pc.h"
-#include "platform/testdevices.h"
+#include "pc/pc.h"
+#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/fuzz/fuzz_support.h"

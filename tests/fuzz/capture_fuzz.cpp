@@ -10,11 +10,11 @@
 
 #include <string>
 
+#include "dos/lookupchild.h"
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "labrix/search.h"
-#include "platform/lookupchild.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "screen/console.h"
 #include "tests/fuzz/fuzz_support.h"
 

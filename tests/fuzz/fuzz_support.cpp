@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "dos/writeall.h"
+
 namespace fuzz {
 namespace {
 
@@ -32,12 +34,7 @@ const std::string& ScratchDir() {
 void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
   int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail("create", name);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n <= 0) Fail("write", name);
-    done += static_cast<std::size_t>(n);
-  }
+  if (dos::WriteAll(fd, data, size) != size) Fail("write", name);
   close(fd);
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/keydecoder.h"
+#include "host/keydecoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

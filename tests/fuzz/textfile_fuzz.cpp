@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfile.h"
-#include "platform/pc.h"
+#include "dos/dosfile.h"
+#include "pc/pc.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

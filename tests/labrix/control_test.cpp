@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/printer.h"
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/printer.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"

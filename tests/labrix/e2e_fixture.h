@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/labrix/pty_terminal.h"
+#include "tests/support/pty_terminal.h"
 
 namespace labrix_e2e {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/labrix/e2e_fixture.h"
-#include "tools/generator.h"
+#include "tools/calldb/generator.h"
 
 namespace labrix_e2e {
 namespace {

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "dos/printer.h"
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "labrix/search.h"
-#include "platform/printer.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/testdevices.h"
+#include "pc/pc.h"
+#include "pc/testdevices.h"
 
 namespace labrix_test {
 

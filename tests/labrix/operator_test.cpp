@@ -6,7 +6,7 @@
 
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "platform/testdevices.h"
+#include "pc/testdevices.h"
 #include "screen/console.h"
 
 namespace labrix {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "dos/printer.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "labrix/printing.h"
-#include "platform/printer.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"

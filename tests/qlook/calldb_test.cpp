@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tests/qlook/support.h"
-#include "tools/generator.h"
-#include "tools/recordfile.h"
+#include "tools/calldb/generator.h"
+#include "tools/calldb/recordfile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keydecoder.h"
+#include "host/keydecoder.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/pc.h"
-#include "platform/testdevices.h"
+#include "pc/pc.h"
+#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 

@@ -5,7 +5,7 @@
 
 #include "labrix/callrule.h"
 #include "qlook/calldb.h"
-#include "qlook/lookup.h"
+#include "qlook/searchkey.h"
 
 namespace calllist {
 namespace {

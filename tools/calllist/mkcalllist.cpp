@@ -9,7 +9,7 @@
 #include <string>
 
 #include "labrix/callrule.h"
-#include "platform/names.h"
+#include "dos/names.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/wholefile.h"
 

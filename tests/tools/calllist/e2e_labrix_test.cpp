@@ -7,7 +7,7 @@
 
 #include "tests/labrix/e2e_fixture.h"
 #include "tests/qlook/support.h"
-#include "tools/generator.h"
+#include "tools/calldb/generator.h"
 
 namespace labrix_e2e {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/qlook/support.h"
-#include "tools/generator.h"
+#include "tools/calldb/generator.h"
 
 namespace {
 

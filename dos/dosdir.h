@@ -1,0 +1,37 @@
+// DOS directory and environment services on POSIX. There are no drives: a
+// text with ':' as its second character names one, and making it current
+// fails. Both '\' and '/' separate components; names ignore case.
+#pragma once
+
+#include "dos/boundedtext.h"
+#include "dos/runtimeerror.h"
+
+namespace dos {
+
+// The current directory as on disk, absolute ("/" in the root). Unchecked: a
+// directory that cannot be read back (removed meanwhile) ends the program.
+void GetDir(PathText& dir, const Where& where = Where::current());
+
+// Makes `path` the current directory (checked): 0 or the DOS error number.
+// A drive form (G:, G:\DATA) gives 15 and an empty path means "/"; on any
+// failure the current directory stays as it was.
+int ChDir(const char* path);
+
+// True when `name` exists in the current directory and is not a directory.
+bool FileExists(const char* name);
+
+// Looks for the program `name` (a regular file with execute permission),
+// first in the current directory, then in each directory of `dir_list`
+// split at ':' (an empty entry is the current directory). Gives the first
+// match as found (relative where the list entry was), or empty.
+void FSearch(const char* name, const char* dir_list, PathText& found);
+
+// `path` made absolute against the current directory, '.' and '..' resolved,
+// each existing component spelt as on disk. Empty when the current
+// directory cannot be read back.
+void FExpand(const char* path, PathText& full);
+
+// The value of the environment variable `name`; empty when it is not set.
+void GetEnv(const char* name, PathText& value);
+
+}  // namespace dos

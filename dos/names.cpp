@@ -1,0 +1,132 @@
+#include "dos/names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace names {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool SameButCaseN(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return b[n] == '\0';
+}
+
+// True when `dir` (a prefix of the result: empty or ending in '/') holds an
+// entry named exactly `name`; a dangling link counts, as it is an entry.
+bool Exists(const char* dir, const char* name) {
+  char probe[kPathMax];
+  std::size_t d = std::strlen(dir);
+  std::size_t len = std::strlen(name);
+  if (d + len + 1 > sizeof probe) return false;
+  std::memcpy(probe, dir, d);
+  std::memcpy(probe + d, name, len + 1);
+  struct stat st;
+  return fstatat(AT_FDCWD, probe, &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Finds in `dir` (a prefix of the result, empty for the current directory,
+// ending in '/') the byte-wise smallest entry equal to comp[0..len) but for
+// case. Copies it to `best` and returns true when there is one.
+bool FindCaseMatch(const char* dir, const char* comp, std::size_t len, char* best,
+                   std::size_t best_size) {
+  DIR* d = opendir(*dir ? dir : ".");
+  if (d == nullptr) return false;
+  bool found = false;
+  while (const dirent* e = readdir(d)) {
+    if (!SameButCaseN(comp, e->d_name, len)) continue;
+    if (found && std::strcmp(e->d_name, best) >= 0) continue;
+    if (std::strlen(e->d_name) + 1 > best_size) continue;
+    std::strcpy(best, e->d_name);
+    found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+// The path with '/' for every run of separators; false when it does not
+// fit in `out`.
+bool Normalise(const char* path, char* out, std::size_t out_size) {
+  std::size_t n = 0;
+  for (const char* p = path; *p;) {
+    if (n + 1 >= out_size) return false;
+    if (IsSeparator(*p)) {
+      out[n++] = '/';
+      while (IsSeparator(*p)) ++p;
+    } else {
+      out[n++] = *p++;
+    }
+  }
+  out[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+bool SameButCase(const char* a, const char* b) { return SameButCaseN(a, b, std::strlen(a)); }
+
+bool Resolve(const char* path, char* out, std::size_t out_size) {
+  std::size_t n = 0;
+  auto append = [&](const char* s, std::size_t len) {
+    if (n + len + 1 > out_size) return false;
+    std::memcpy(out + n, s, len);
+    n += len;
+    out[n] = '\0';
+    return true;
+  };
+  if (out_size == 0) return false;
+  out[0] = '\0';
+  // A path that exists as written resolves to itself, each of its
+  // components being an existing entry: one look instead of one for each.
+  struct stat st;
+  if (Normalise(path, out, out_size < kPathMax ? out_size : kPathMax) &&
+      fstatat(AT_FDCWD, out, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    return true;
+  }
+  out[0] = '\0';
+  bool lost = false;  // once a component is missing, the rest is kept as written
+  const char* p = path;
+  if (IsSeparator(*p)) {
+    if (!append("/", 1)) return false;
+    while (IsSeparator(*p)) ++p;
+  }
+  while (*p) {
+    const char* start = p;
+    while (*p && !IsSeparator(*p)) ++p;
+    std::size_t len = static_cast<std::size_t>(p - start);
+    bool last = *p == '\0';
+    char comp[kPathMax];
+    if (len + 1 > sizeof comp) {
+      out[0] = '\0';
+      return false;
+    }
+    std::memcpy(comp, start, len);
+    comp[len] = '\0';
+    const char* name = comp;
+    char match[kPathMax];
+    bool dotted = std::strcmp(comp, ".") == 0 || std::strcmp(comp, "..") == 0;
+    if (!lost && !dotted && !Exists(out, comp)) {
+      if (FindCaseMatch(out, comp, len, match, sizeof match)) {
+        name = match;
+      } else {
+        lost = true;
+      }
+    }
+    if (!append(name, std::strlen(name)) || (!last && !append("/", 1))) {
+      out[0] = '\0';
+      return false;
+    }
+    while (IsSeparator(*p)) ++p;
+  }
+  return true;
+}
+
+}  // namespace names

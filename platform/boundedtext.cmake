@@ -1,2 +1,0 @@
-# Bounded texts of the label program (header only).
-add_library(boundedtext INTERFACE)

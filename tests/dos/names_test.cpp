@@ -1,0 +1,73 @@
+#include "dos/names.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class NamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/names_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  void MakeFile(const std::string& rel) { std::ofstream(root_ + "/" + rel) << "x"; }
+  void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0); }
+  std::string Resolve(const std::string& rel) {
+    char out[names::kPathMax];
+    EXPECT_TRUE(names::Resolve((root_ + rel).c_str(), out, sizeof out));
+    std::string s = out;
+    return s.substr(0, root_.size()) == root_ ? s.substr(root_.size()) : s;
+  }
+  std::string root_;
+};
+
+TEST_F(NamesTest, ResolvesEachComponentIgnoringCase) {
+  MakeDir("CDB0");
+  MakeFile("CDB0/QUORBIT.129");
+  EXPECT_EQ(Resolve("/cdb0/quorbit.129"), "/CDB0/QUORBIT.129");
+  EXPECT_EQ(Resolve("\\cdb0\\Quorbit.129"), "/CDB0/QUORBIT.129");
+}
+
+TEST_F(NamesTest, ExactNameWinsThenSmallestCaseMatch) {
+  MakeFile("temp.dat");
+  MakeFile("TEMP.DAT");
+  MakeFile("Temp.dat");
+  EXPECT_EQ(Resolve("/Temp.dat"), "/Temp.dat");
+  EXPECT_EQ(Resolve("/temp.DAT"), "/TEMP.DAT");  // 'T' (0x54) sorts below 't'
+}
+
+TEST_F(NamesTest, MissingComponentsKeepTheirWrittenNames) {
+  MakeDir("Sub");
+  EXPECT_EQ(Resolve("/sub/labrix.lbl"), "/Sub/labrix.lbl");
+  EXPECT_EQ(Resolve("/none/Deeper/x"), "/none/Deeper/x");
+}
+
+TEST_F(NamesTest, DotsAndRepeatedSeparatorsPassThrough) {
+  MakeDir("A");
+  MakeFile("A/f");
+  EXPECT_EQ(Resolve("//a//./F"), "/A/./f");
+  EXPECT_EQ(Resolve("/a/../a/f"), "/A/../A/f");
+}
+
+TEST(Names, TooLongResultFailsEmpty) {
+  char out[8];
+  EXPECT_FALSE(names::Resolve("abcdefghij", out, sizeof out));
+  EXPECT_STREQ(out, "");
+  EXPECT_TRUE(names::Resolve("abc", out, sizeof out));
+}
+
+TEST(Names, SameButCase) {
+  EXPECT_TRUE(names::SameButCase("TOLV.LBL", "tolv.lbl"));
+  EXPECT_FALSE(names::SameButCase("TOLV.LBL", "tolv.lb"));
+  EXPECT_FALSE(names::SameButCase("\xc9", "\xe9"));  // only ASCII folds
+}
+
+}  // namespace

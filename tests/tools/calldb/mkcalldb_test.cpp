@@ -1,0 +1,134 @@
+// mkcalldb run as a child: what it writes, and what it refuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/qlook/support.h"
+#include "tools/calldb/generator.h"
+
+namespace {
+
+const std::string kHeader = "call,first,middle,last,suffix,street,city,state,zip,class,pair,code\r\n";
+
+ChildResult Mkcalldb(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{MKCALLDB_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunChild(argv, "/");
+}
+
+std::string Pad(const std::string& text, std::size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+TEST(MkcalldbCsvTest, WritesPaddedRecordsInKeyOrder) {
+  TempDir dir;
+  WriteFile(dir / "s.csv", kHeader +
+                               "qr3vw,ROSA,M,QUILL,III,\"12 HILL RD, APT 4\",ASHTON,VT,05001,A,7B,12345\r\n"
+                               "Q3VW,\"SAY \"\"HI\"\"\",,VAN,,PO BOX 9,NOWHERE,NV,,T,,\n"
+                               "\n"
+                               "QR2XYZ,,,,,,,,,,,\n"
+                               "QR2XY,,,,,,,,,,,");  // no line end after the last row
+  ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes = ReadFile(DiscFile(dir / "disc"));
+  ASSERT_EQ(bytes.size(), 4u * 129);
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < 4; ++i) keys.push_back(bytes.substr(i * 129, 6));
+  EXPECT_EQ(keys, (std::vector<std::string>{"QR2XY ", "QR2XYZ", " Q3VW ", "QR3VW "}));
+  std::string qr3vw = "QR3VW " + Pad("QUILL", 20) + Pad("III", 4) + Pad("ROSA", 11) + "M" +
+                      Pad("12 HILL RD, APT 4", 35) + Pad("ASHTON", 20) + "VT" + "05001" +
+                      std::string(10, ' ') + "7B" + "12345" + std::string(5, ' ') + "A" + "  ";
+  EXPECT_EQ(bytes.substr(3 * 129, 129), qr3vw);
+  EXPECT_EQ(bytes.substr(2 * 129 + 30, 11), Pad("SAY \"HI\"", 11));
+  EXPECT_EQ(bytes.substr(0, 129), "QR2XY" + std::string(124, ' '));
+}
+
+TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {
+  const std::string good = "Q3VW,A,B,C,D,E,F,GH,12345,T,XY,12345\n";
+  struct Case {
+    std::string rows;
+    std::string message;  // part of the message
+  };
+  const Case cases[] = {
+      {good + "QRS2AB,,,,,,,,,,,\n", "s.csv:3: call \"QRS2AB\" cannot be keyed"},
+      {good + "QR2ABCD,,,,,,,,,,,\n", "s.csv:3: call \"QR2ABCD\" cannot be keyed"},
+      {good + "QRST,,,,,,,,,,,\n", "s.csv:3:"},
+      {good + ",,,,,,,,,,,\n", "s.csv:3:"},
+      {good + "Q2A-,,,,,,,,,,,\n", "s.csv:3:"},
+      {good + "QR2AB,ABCDEFGHIJKL,,,,,,,,,,\n", "s.csv:3: first"},
+      {good + "QR2AB,,,,,,,,123456,,,\n", "s.csv:3: zip"},
+      {good + "QR2AB,,,,,,\"A\x1A\",,,,,\n", "s.csv:3: city holds a control character"},
+      {good + "\n\nq3vw,,,,,,,,,,,\n", "s.csv:5: call q3vw has the key of line 2"},
+      {good + "QR2AB,,,\n", "s.csv:3: 4 fields instead of 12"},
+      {good + "QR2AB,\"open,,,,,,,,,,\n", "s.csv:3: a quoted field is not closed"},
+      {good + "QR2AB,\"x\"y,,,,,,,,,,\n", "s.csv:3: characters after a closing quote"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "s.csv", kHeader + c.rows);
+    ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
+    EXPECT_NE(r.status, 0) << c.rows;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "disc")) << c.rows;
+  }
+  TempDir dir;
+  WriteFile(dir / "s.csv", "call,first\n" + good);
+  ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("s.csv:1: the first row must be"), std::string::npos) << r.err;
+  r = Mkcalldb({dir / "disc", "--csv", dir / "none.csv"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("none.csv"), std::string::npos) << r.err;
+}
+
+TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
+  TempDir dir;
+  ChildResult r = Mkcalldb({dir / "disc", "--count", "300"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes = ReadFile(DiscFile(dir / "disc"));
+  ASSERT_EQ(bytes.size(), 300u * 129);
+  const std::pair<std::size_t, const char*> documented[] = {
+      {0, " K0AAA"}, {1, " N0AAA"}, {9, "WA0AAA"}, {10, " K0AAB"}, {260, " K0ABA"}};
+  for (auto [n, key] : documented) EXPECT_EQ(bytes.substr(n * 129, 6), key);
+  for (std::size_t n = 1; n < 300; ++n) {
+    std::string a = bytes.substr((n - 1) * 129, 6), b = bytes.substr(n * 129, 6);
+    EXPECT_LT(a.substr(2) + a.substr(0, 2), b.substr(2) + b.substr(0, 2)) << n;
+  }
+  EXPECT_EQ(GeneratedStation(514999).call, "WA2YET");
+}
+
+TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
+  TempDir dir;
+  WriteFile(dir / "disc/CDB0/QUORBIT.129", "old");
+  ChildResult r = Mkcalldb({dir / "disc", "--count", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "disc/CDB0/QUORBIT.129").size(), 2u * 129);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"),
+                          std::filesystem::directory_iterator()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
+}
+
+TEST(MkcalldbArgumentsTest, HelpAndMistakes) {
+  ChildResult help = Mkcalldb({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: mkcalldb"), std::string::npos);
+  TempDir dir;
+  const std::vector<std::string> mistakes[] = {
+      {}, {"--count", "5"}, {dir / "d", "--count", "x"}, {dir / "d", "--count", "99999999"},
+      {dir / "d", "--count"}, {dir / "d", "--csv"}, {dir / "d", "--uls", "x"}};
+  for (const auto& args : mistakes) {
+    ChildResult r = Mkcalldb(args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("mkcalldb: "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "d"));
+  }
+  WriteFile(dir / "file", "");
+  ChildResult r = Mkcalldb({dir / "file", "--count", "1"});  // a file is no folder
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("cannot make the folder"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// Stations from a CSV file (RFC 4180; LF or CR LF line ends) with the header
+// row call,first,middle,last,suffix,street,city,state,zip,class,pair,code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/calldb/station.h"
+
+// Reads every station of the file at `path` into `stations`. Refuses the
+// whole file at its first bad row (a call that cannot be keyed, a field
+// that does not fit, a call whose key an earlier row has): returns a
+// message naming the file and the row's line, else an empty text.
+std::string ReadCsvStations(const std::string& path, std::vector<Station>& stations);

@@ -1,0 +1,223 @@
+// ulsgen: writes a synthetic amateur licence dump (EN.dat, HD.dat, AM.dat)
+// of the real layouts and about the real size, as untidy as the real one, for
+// timing mkcalldb --uls. The same count gives the same files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/calldb/generator.h"
+
+namespace {
+
+constexpr std::uint32_t kDefaultActive = 770000;
+
+const char* const kFirst[] = {"JOHN", "MARY", "ROBERT", "PATRICIA", "MICHAEL", "JENNIFER",
+                              "WILLIAM", "ELIZABETH", "DAVID", "BARBARA", "RICHARD", "SUSAN",
+                              "CHRISTOPHER", "JESSICA", "THOMAS", "MARGARET", "KENNETH"};
+const char* const kLast[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA",
+                             "MILLER", "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ",
+                             "LOPEZ", "WILKINSON", "VANDERBILT", "OCONNOR", "FITZGERALD"};
+const char* const kSuffix[] = {"", "", "", "", "", "", "", "", "JR", "SR", "II", "III"};
+const char* const kStreet[] = {"MAIN ST", "OAK AVE", "MAPLE GROVE AVENUE", "ELM ST",
+                               "WASHINGTON BLVD", "LAKE SHORE DRIVE", "CHERRY LN",
+                               "COUNTY ROAD", "PARK PLACE APT 12B", "RIVER RD"};
+const char* const kCity[][2] = {{"SPRINGFIELD", "IL"}, {"PORTLAND", "OR"}, {"AUSTIN", "TX"},
+                                {"COLUMBUS", "OH"},  {"SAN FRANCISCO", "CA"},
+                                {"RANCHO SANTA MARGARITA", "CA"}, {"BOISE", "ID"},
+                                {"NASHVILLE", "TN"}, {"ANCHORAGE", "AK"}, {"HONOLULU", "HI"}};
+// Untidy names: Latin-1 and UTF-8 letters.
+const char* const kOddLast[] = {"M\xDCLLER", "NU\xD1" "EZ", "M\xC3\xBCLLER", "NU\xC3\x91" "EZ",
+                                "KA\xCA\xBB" "AHUMANU", "BJ\xD8RN"};
+
+// A fixed sequence of pseudo-random numbers (splitmix64).
+std::uint64_t state = 0x5DEECE66DULL;
+std::uint64_t Next() {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(Next() % n); }
+
+template <typename T, std::size_t N>
+const T& Pick(T (&list)[N]) { return list[Below(N)]; }
+
+struct Out {
+  std::FILE* file;
+  std::string line;
+  void Field(const std::string& text) {
+    if (!line.empty()) line += '|';
+    line += text;
+  }
+  void Empty(int n) { line.append(static_cast<std::size_t>(n), '|'); }
+  void End() {
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), file);
+    line.clear();
+  }
+};
+
+std::string Date(std::uint32_t year) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04u", 1 + Below(12), 1 + Below(28), year);
+  return text;
+}
+
+void WriteEn(Out& en, std::uint32_t id, const std::string& call, bool club) {
+  char num[32];
+  en.Field("EN");
+  en.Field(std::to_string(id));
+  std::snprintf(num, sizeof num, "%010u", id * 3u);
+  en.Field(num);
+  en.Field("");
+  en.Field(call);
+  en.Field("L");
+  std::snprintf(num, sizeof num, "L%08u", id);
+  en.Field(num);
+  std::string first = Pick(kFirst), last = Below(50) == 0 ? Pick(kOddLast) : Pick(kLast);
+  std::string middle(1, static_cast<char>('A' + Below(26)));
+  if (Below(200) == 0) first = "\"" + first + "\"";
+  if (club) {
+    en.Field(std::string(Pick(kCity)[0]) + " AMATEUR RADIO CLUB");
+    en.Empty(4);
+  } else {
+    // Now and then a '|' inside a name, as the real dump has.
+    en.Field(last + (Below(20000) == 0 ? ",|" : ", ") + first + " " + middle);
+    en.Field(first);
+    en.Field(middle);
+    en.Field(last);
+    en.Field(Pick(kSuffix));
+  }
+  en.Field("");  // phone
+  en.Field("");  // fax
+  en.Field(Below(3) == 0 ? "" : first + "." + last + "@example.org");
+  bool box = Below(10) == 0;
+  en.Field(box ? "" : std::to_string(1 + Below(9999)) + " " + Pick(kStreet));
+  const auto& city = Pick(kCity);
+  en.Field(city[0]);
+  en.Field(city[1]);
+  std::snprintf(num, sizeof num, "%05u%04u", Below(100000), Below(10000));
+  en.Field(num);
+  en.Field(box ? std::to_string(1 + Below(99999)) : "");
+  en.Field("");  // attention
+  en.Field("");  // sgin
+  std::snprintf(num, sizeof num, "%010u", id * 7u);
+  en.Field(num);
+  en.Field(club ? "B" : "I");
+  en.Empty(6);
+  en.End();
+}
+
+void WriteHd(Out& hd, std::uint32_t id, const std::string& call, char status) {
+  hd.Field("HD");
+  hd.Field(std::to_string(id));
+  hd.Field(std::to_string(id * 3u));
+  hd.Field("");
+  hd.Field(call);
+  hd.Field(std::string(1, status));
+  hd.Field(Below(20) == 0 ? "HV" : "HA");
+  std::uint32_t granted = 2015 + Below(10);
+  hd.Field(Date(granted));
+  hd.Field(Date(granted + 10));
+  hd.Field(status == 'A' ? "" : Date(granted + 2));
+  hd.Empty(9);
+  hd.Field("N");
+  hd.Empty(5);
+  hd.Field("N");
+  hd.Empty(14);
+  hd.Field(Date(granted));
+  hd.Empty(14);
+  hd.End();
+}
+
+void WriteAm(Out& am, std::uint32_t id, const std::string& call, bool club) {
+  static const char kClass[] = "TTTGGEEAN";
+  am.Field("AM");
+  am.Field(std::to_string(id));
+  am.Field(std::to_string(id * 3u));
+  am.Field("");
+  am.Field(call);
+  am.Field(club ? "" : std::string(1, kClass[Below(9)]));
+  am.Field("D");
+  am.Field(std::to_string(1 + Below(13)));
+  am.Empty(10);
+  am.End();
+}
+
+std::FILE* Create(const std::string& folder, const char* name) {
+  std::string path = folder + "/" + name;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  return f;
+}
+
+// An odd stride below n with no factor in common with it, to spread calls.
+std::uint32_t Stride(std::uint32_t n) {
+  auto gcd = [](std::uint32_t a, std::uint32_t b) {
+    while (b) {
+      std::uint32_t t = a % b;
+      a = b;
+      b = t;
+    }
+    return a;
+  };
+  std::uint32_t s = 7919;
+  while (n > 1 && gcd(s, n) != 1) s += 2;
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--active")) {
+    std::fprintf(stderr,
+                 "usage: ulsgen FOLDER [--active N]\n"
+                 "Writes EN.dat, HD.dat and AM.dat of a synthetic dump with N active licences\n"
+                 "(%u by default), four fifths as many lapsed ones, history rows and untidy\n"
+                 "rows, into the existing FOLDER.\n",
+                 kDefaultActive);
+    return 2;
+  }
+  std::uint32_t active = kDefaultActive;
+  if (argc == 4) active = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+  if (active == 0 || active > kGeneratedMax / 2) {
+    std::fprintf(stderr, "ulsgen: N must be from 1 to %u\n", kGeneratedMax / 2);
+    return 2;
+  }
+  std::string folder = argv[1];
+  Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}},
+      am{Create(folder, "AM.dat"), {}};
+  std::uint32_t stride = Stride(active);
+  std::uint32_t id = 1000000, made = 0, old = 0;
+  while (made < active) {
+    id += 1 + Below(3);
+    bool live = Below(9) < 5;
+    std::string call;
+    char status = 'A';
+    if (live) {
+      call = GeneratedStation(static_cast<std::uint32_t>(std::uint64_t{made} * stride % active)).call;
+      ++made;
+    } else {
+      // A licence that has lapsed: a call now held by someone else, or none.
+      std::uint32_t n = Below(2) ? Below(active) : active + (old++ % active);
+      call = GeneratedStation(n).call;
+      status = "EECT"[Below(4)];
+    }
+    bool club = Below(33) == 0;
+    if (live && Below(20) == 0) WriteEn(en, id, call, club);  // an older row of the licence
+    WriteEn(en, id, call, club);
+    WriteHd(hd, id, call, status);
+    WriteAm(am, id, call, club);
+  }
+  for (std::FILE* f : {en.file, hd.file, am.file}) {
+    if (std::fclose(f) != 0) {
+      std::perror("ulsgen");
+      return 1;
+    }
+  }
+  return 0;
+}
