@@ -15,19 +15,33 @@ std::uint32_t VirtualClock::TimeOfDayMs() {
   return static_cast<std::uint32_t>((time_of_day_ + now_) % kDayMs);
 }
 
+bool TestKeyboard::KeyWaiting() {
+  ++polls_;
+  for (auto it = timed_.begin(); it != timed_.end();) {
+    if (it->first > polls_) {
+      ++it;
+      continue;
+    }
+    buffer_.push_back(it->second);
+    it = timed_.erase(it);
+  }
+  return !buffer_.empty();
+}
+
 std::uint8_t TestKeyboard::ReadCode() {
   if (buffer_.empty()) {
     if (script_.empty()) {
       std::fputs("test keyboard: a key is awaited but none is left in the script\n", stderr);
       std::abort();
     }
-    const std::vector<std::uint8_t> press = script_.front();
+    const KeyPress press = script_.front();
     script_.pop_front();
-    if (press.empty()) {
+    if (press.action) press.action();
+    if (press.codes.empty()) {
       break_ = true;
       return 3;
     }
-    buffer_.insert(buffer_.end(), press.begin(), press.end());
+    buffer_.insert(buffer_.end(), press.codes.begin(), press.codes.end());
   }
   const std::uint8_t code = buffer_.front();
   buffer_.pop_front();
@@ -78,33 +92,6 @@ void TestDisplay::Finish(const char* exit_text) {
 void TestMachine::Start(Adapter adapter) {
   PowerOn(adapter);
   Install({&display, &keyboard, &speaker, &clock});
-}
-
-namespace {
-
-std::uint16_t CellOffset(int column, int row) {
-  const int columns = PeekByte(kBiosSeg, kBdaColumns);
-  return static_cast<std::uint16_t>(((row - 1) * columns + column - 1) * 2);
-}
-
-}  // namespace
-
-std::uint8_t CharAt(int column, int row) { return PeekByte(ActiveSegment(), CellOffset(column, row)); }
-
-std::uint8_t AttrAt(int column, int row) {
-  return PeekByte(ActiveSegment(), static_cast<std::uint16_t>(CellOffset(column, row) + 1));
-}
-
-std::string RowText(int row, int first, int last) {
-  std::string text;
-  for (int c = first; c <= last; ++c) text += static_cast<char>(CharAt(c, row));
-  return text;
-}
-
-std::string RowAttrs(int row, int first, int last) {
-  std::string attrs;
-  for (int c = first; c <= last; ++c) attrs += static_cast<char>(AttrAt(c, row));
-  return attrs;
 }
 
 void ThrowHalted(int code) { throw Halted{code}; }

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -32,13 +34,16 @@ class VirtualClock final : public Clock {
 };
 
 // Keys come in two ways. Typed keys are in the buffer already: KeyWaiting
-// sees them and Discard throws them away. Pressed keys wait in a script and
-// one press enters the buffer each time the program waits in ReadCode with
-// the buffer empty, so a key pressed "after" a discard survives it. A read
-// with the buffer and the script both empty is a broken test: it aborts.
+// sees them and Discard throws them away; a key typed at a poll enters the
+// buffer at that test for a waiting key (the checks between two steps of a
+// long command). Pressed keys wait in a script and one press enters the
+// buffer each time the program waits in ReadCode with the buffer empty, so
+// a key pressed "after" a discard survives it; a press may run an action
+// first (the printer coming back on line, say). A read with the buffer and
+// the script both empty is a broken test: it aborts.
 class TestKeyboard final : public Keyboard {
  public:
-  bool KeyWaiting() override { return !buffer_.empty(); }
+  bool KeyWaiting() override;
   std::uint8_t ReadCode() override;
   void Discard() override { buffer_.clear(); }
   bool TakeBreak() override;
@@ -46,22 +51,32 @@ class TestKeyboard final : public Keyboard {
   // Codes already in the buffer.
   void Type(std::initializer_list<std::uint8_t> codes);
   void TypeText(const std::string& text);
+  // `code` entering the buffer at the `poll`-th test for a waiting key.
+  void TypeAtPoll(int poll, std::uint8_t code) { timed_.push_back({poll, code}); }
   // Ctrl-Break pressed now.
   void TypeBreak() { break_ = true; }
   // One key press, entering the buffer at the next wait: one code, or 0 and
-  // a scan code for a key without a character.
-  void Press(std::uint8_t code) { script_.push_back({code}); }
-  void PressScan(std::uint8_t scan) { script_.push_back({0, scan}); }
+  // a scan code for a key without a character; `action` runs as it is pressed.
+  void Press(std::uint8_t code, std::function<void()> action = nullptr) { script_.push_back({{code}, action}); }
+  void PressScan(std::uint8_t scan) { script_.push_back({{0, scan}, nullptr}); }
   // One press per character.
   void PressText(const std::string& text);
   // Ctrl-Break pressed during a wait: that ReadCode returns 3.
   void PressBreak() { script_.push_back({}); }
   // Presses not yet delivered.
   std::size_t PressesLeft() const { return script_.size(); }
+  // Tests for a waiting key so far.
+  int Polls() const { return polls_; }
 
  private:
+  struct KeyPress {
+    std::vector<std::uint8_t> codes;  // none for Ctrl-Break
+    std::function<void()> action;
+  };
   std::deque<std::uint8_t> buffer_;
-  std::deque<std::vector<std::uint8_t>> script_;  // an empty press is Ctrl-Break
+  std::deque<KeyPress> script_;
+  std::vector<std::pair<int, std::uint8_t>> timed_;
+  int polls_ = 0;
   bool break_ = false;
 };
 
@@ -121,15 +136,6 @@ struct TestMachine {
   // pc::PowerOn(adapter), then pc::Install of these devices.
   void Start(Adapter adapter = Adapter::kVga);
 };
-
-// Reading the active screen back (segment by the BIOS mode byte, width by the
-// BIOS columns word), columns and rows counted from 1.
-std::uint8_t CharAt(int column, int row);
-std::uint8_t AttrAt(int column, int row);
-// The characters of `row` from `first` to `last`, both included.
-std::string RowText(int row, int first = 1, int last = 80);
-// The attributes of `row`, one byte each, from `first` to `last`.
-std::string RowAttrs(int row, int first = 1, int last = 80);
 
 // A halt hook for tests: throws Halted with the exit code.
 struct Halted {

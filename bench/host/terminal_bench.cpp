@@ -7,30 +7,32 @@
 
 #include <cstdlib>
 
-#include "tests/support/ptyrun.h"
+#include "tests/support/pty.h"
 
 namespace {
 
 void Run(benchmark::State& state, const char* keys, const char* setup) {
-  ptyrun::PtyRun run(TERMINAL_FIXTURE, "bench");
-  if (!run.AwaitTag('D')) std::abort();
+  testsupport::Pty run;
+  testsupport::PtyOptions options;
+  options.reports = true;
+  if (!run.Start({TERMINAL_FIXTURE, "bench"}, options) || !run.WaitReport('D')) std::abort();
   // The terminal set up and the label program's fixed screen drawn.
-  state.counters["start_bytes"] = static_cast<double>(run.BytesOut());
+  state.counters["start_bytes"] = static_cast<double>(run.Output().size());
   for (const char* k = setup; *k; ++k) {
-    run.Type(std::string(1, *k));
-    if (!run.AwaitTag('D')) std::abort();
+    run.Send(std::string(1, *k));
+    if (!run.WaitReport('D')) std::abort();
   }
-  const std::size_t start = run.BytesOut();
+  const std::size_t start = run.Output().size();
   for (auto _ : state) {
     for (const char* k = keys; *k; ++k) {
-      run.Type(std::string(1, *k));
-      if (!run.AwaitTag('D')) std::abort();
+      run.Send(std::string(1, *k));
+      if (!run.WaitReport('D')) std::abort();
     }
   }
   state.counters["bytes"] =
-      benchmark::Counter(static_cast<double>(run.BytesOut() - start), benchmark::Counter::kAvgIterations);
-  run.Type("q");
-  run.AwaitExit();
+      benchmark::Counter(static_cast<double>(run.Output().size() - start), benchmark::Counter::kAvgIterations);
+  run.Send("q");
+  run.WaitExit();
 }
 
 void BM_FullRepaint(benchmark::State& state) { Run(state, "p", ""); }

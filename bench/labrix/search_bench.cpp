@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_terminal.h"
+#include "tests/support/child.h"
+#include "tests/support/pty.h"
+#include "tests/support/scratch.h"
 #include "tools/calldb/generator.h"
 
 extern char** environ;
@@ -36,14 +38,9 @@ double labrix_us = 0, loop_us = 0;
 std::string Station(int n) { return GeneratedStation(static_cast<std::uint32_t>(n)).call; }
 
 void MakeFolder() {
-  char tmpl[] = "/tmp/labrix-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  folder = tmpl;
   std::filesystem::create_directories(folder + "/bin");
   std::filesystem::copy_file(QLOOK_EXE, folder + "/bin/qlook");
-  if (std::system((std::string(MKCALLDB_EXE) + " " + folder + "/disc --count 3000 >/dev/null").c_str()) != 0) {
-    std::abort();
-  }
+  if (testsupport::RunChild({MKCALLDB_EXE, folder + "/disc", "--count", "3000"}).status != 0) std::abort();
   std::ofstream list(folder + "/TOLV.LBL", std::ios::binary);
   for (int n = 0; n < kCalls; ++n) {
     calls.push_back(Station(n));
@@ -51,14 +48,16 @@ void MakeFolder() {
   }
 }
 
-bool MenuShown(const PtyTerminal& t) { return t.Text(27, 25, 25) == "Select option to perform."; }
+bool MenuShown(const testsupport::Pty& t) { return t.Text(27, 25, 25) == "Select option to perform."; }
 
 void BM_LabrixSearch(benchmark::State& state) {
   for (auto _ : state) {
     std::filesystem::remove(folder + "/LABRIX.LBL");
-    PtyTerminal t;
-    t.Start({LABRIX_EXE, "disc", "N"}, folder,
-            {"PATH=" + folder + "/bin:/usr/bin:/bin", "LABRIX_PRINTER=" + folder + "/printer.out"});
+    testsupport::Pty t;
+    testsupport::PtyOptions options;
+    options.cwd = folder;
+    options.env = {"PATH=" + folder + "/bin:/usr/bin:/bin", "LABRIX_PRINTER=" + folder + "/printer.out"};
+    t.Start({LABRIX_EXE, "disc", "N"}, options);
     if (!t.WaitUntil([&] { return MenuShown(t); }, 30000)) state.SkipWithError("no menu");
     t.WaitUntil([] { return false; }, 200);
     const auto start = std::chrono::steady_clock::now();
@@ -136,11 +135,12 @@ BENCHMARK(BM_SpawnLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
+  const testsupport::ScratchDir scratch;
+  folder = scratch.path();
   MakeFolder();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::filesystem::remove_all(folder);
   if (labrix_us > 0 && loop_us > 0) {
     std::printf("per call: labrix %.0f us, spawn loop %.0f us, ratio %.2f (goal: at most 1.3)\n", labrix_us, loop_us,
                 labrix_us / loop_us);

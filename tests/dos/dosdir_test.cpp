@@ -10,7 +10,7 @@
 
 namespace {
 
-using dostest::WriteFile;
+using testsupport::WriteFile;
 
 std::string Cwd() {
   char buf[4096];

@@ -18,9 +18,9 @@
 
 namespace {
 
-using dostest::Exists;
-using dostest::ReadFile;
-using dostest::WriteFile;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 template <std::size_t N>
 std::string Str(const dos::Text<N>& t) {

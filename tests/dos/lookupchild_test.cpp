@@ -18,9 +18,9 @@
 
 namespace {
 
-using dostest::Exists;
-using dostest::ReadFile;
-using dostest::WriteFile;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 std::string StatusLine(const char* key) {
   std::ifstream in("/proc/self/status");

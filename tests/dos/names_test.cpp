@@ -4,21 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
 class NamesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/names_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
-  void MakeFile(const std::string& rel) { std::ofstream(root_ + "/" + rel) << "x"; }
+  void MakeFile(const std::string& rel) { testsupport::WriteFile(scratch_ / rel, "x"); }
   void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0); }
   std::string Resolve(const std::string& rel) {
     char out[names::kPathMax];
@@ -26,7 +21,8 @@ class NamesTest : public ::testing::Test {
     std::string s = out;
     return s.substr(0, root_.size()) == root_ ? s.substr(root_.size()) : s;
   }
-  std::string root_;
+  testsupport::ScratchDir scratch_;
+  std::string root_ = scratch_.path();
 };
 
 TEST_F(NamesTest, ResolvesEachComponentIgnoringCase) {

@@ -14,9 +14,9 @@
 
 namespace {
 
-using dostest::Exists;
-using dostest::ReadFile;
-using dostest::WriteFile;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class PrinterTest : public dostest::ScratchDir {
  protected:

@@ -44,16 +44,12 @@ class FaultTest : public E2eTest {
   // Runs `script` in /bin/sh in the folder, with the program's environment;
   // `$LABRIX` names the label program. The script writes its pid to .pid
   // and then execs the label program, so .pid is the program's own pid.
-  void Shell(PtyTerminal& t, const std::string& script, bool unprivileged = false) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", script};
-    std::vector<std::string> env = {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out",
-                                    "ALSA_CONFIG_PATH=" + dir + "/asound.conf",
-                                    std::string("LABRIX=") + LABRIX_EXE};
-    ASSERT_TRUE(t.Start(argv, dir, env, unprivileged));
+  void Shell(Pty& t, const std::string& script, bool unprivileged = false) {
+    ASSERT_TRUE(t.Start({"/bin/sh", "-c", script}, Options({std::string("LABRIX=") + LABRIX_EXE}, unprivileged)));
   }
   // The program started with its terminal's modes noted before and after
   // (TerminalGivenBack, CheckedExitCode); `setup` runs in the shell first.
-  void StartWatched(PtyTerminal& t, const std::string& setup = "", bool unprivileged = false) {
+  void StartWatched(Pty& t, const std::string& setup = "", bool unprivileged = false) {
     Shell(t,
           "stty -g > .stty-before; " + setup +
               " sh -c 'echo $$ > .pid; exec \"$LABRIX\" disc N'; echo $? > .exit-code; stty -g > .stty-after",
@@ -84,7 +80,7 @@ class FaultTest : public E2eTest {
   }
 
   // Starts the search and waits until the label file holds `blocks` blocks.
-  void SearchUntil(PtyTerminal& t, std::size_t bytes_at_least) {
+  void SearchUntil(Pty& t, std::size_t bytes_at_least) {
     WaitMenu(t);
     Type(t, "s");
     ASSERT_TRUE(t.WaitUntil([&] { return ReadFile("LABRIX.LBL").size() >= bytes_at_least; }, 30000))
@@ -95,7 +91,7 @@ class FaultTest : public E2eTest {
 
   // The program's last words to the terminal: the alternate screen left,
   // the cursor shown.
-  static bool ScreenGivenBack(const PtyTerminal& t) {
+  static bool ScreenGivenBack(const Pty& t) {
     const std::string& out = t.Output();
     const std::size_t shown = out.rfind("\033[?25h"), hidden = out.rfind("\033[?25l");
     return out.rfind("\033[?1049l") != std::string::npos && shown != std::string::npos &&
@@ -104,7 +100,7 @@ class FaultTest : public E2eTest {
 
   // The program ended on a full disk as an unchecked write error does: the
   // report on its screen, exit code 101, the terminal given back.
-  void ExpectDiskWriteError(PtyTerminal& t) {
+  void ExpectDiskWriteError(Pty& t) {
     ASSERT_GE(t.WaitExit(60000), 0) << t.Screen();
     EXPECT_EQ(CheckedExitCode(), 101);
     EXPECT_TRUE(TerminalGivenBack());
@@ -117,7 +113,7 @@ class FaultTest : public E2eTest {
 TEST_F(FaultTest, AFullDiskDuringTheBlockWriteLeavesWholeBlocksAndEndsWithError101) {
   const auto calls = DiscCalls(40);
   WriteCallList(calls);
-  PtyTerminal t;
+  Pty t;
   // 1 KiB: the label file fills after a few label blocks.
   StartWatched(t, "trap '' XFSZ; prlimit --fsize=1024:1024");
   WaitMenu(t);
@@ -146,7 +142,7 @@ TEST_F(FaultTest, AFullTmpfsDuringASearchLeavesWholeBlocksAndEndsWithError101) {
   WriteCallList(calls);
   fs::copy_file(dir + "/TOLV.LBL", small + "/TOLV.LBL");
   fs::create_directory_symlink(dir + "/disc", small + "/disc");
-  PtyTerminal t;
+  Pty t;
   Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
   WaitMenu(t);
   Type(t, "s");
@@ -163,7 +159,7 @@ TEST_F(FaultTest, KillNineDuringASearchLeavesOnlyWholeBlocks) {
   for (std::size_t stop_at : {1u, 3000u, 9000u}) {
     SCOPED_TRACE(stop_at);
     WriteFile("LABRIX.LBL", "");
-    PtyTerminal t;
+    Pty t;
     StartWatched(t);
     SearchUntil(t, stop_at);
     ASSERT_EQ(kill(Pid(), SIGKILL), 0);
@@ -187,7 +183,7 @@ TEST_F(FaultTest, TermAndHangUpGiveTheTerminalBackClean) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.sig) + (c.searching ? " searching" : " in the menu"));
     WriteFile("LABRIX.LBL", "");
-    PtyTerminal t;
+    Pty t;
     StartWatched(t);
     if (c.searching) {
       SearchUntil(t, 1);
@@ -215,7 +211,7 @@ TEST_F(FaultTest, APrinterThatGoesAwayDuringAPrintRun) {
   // Close-on-exec: the program must not hold the reading end itself.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  PtyTerminal t;
+  Pty t;
   StartWatched(t);
   WaitMenu(t);
   Type(t, "p");
@@ -242,7 +238,7 @@ TEST_F(FaultTest, APrinterThatGoesAwayDuringAPrintRun) {
 TEST_F(FaultTest, TheDiscRemovedDuringASearchEndsWithTheCaptureFileMessage) {
   const auto calls = DiscCalls(400);
   WriteCallList(calls);
-  PtyTerminal t;
+  Pty t;
   StartWatched(t);
   SearchUntil(t, 1000);
   fs::remove_all(dir + "/disc");
@@ -277,7 +273,7 @@ TEST_F(FaultTest, MisbehavingLookupsAreJudgedByTheCaptureFileOnly) {
     WriteFile("bin/qlook", "#!/bin/sh\n" + lookup.script);
     chmod((dir + "/bin/qlook").c_str(), 0755);
     WriteFile("LABRIX.LBL", "");
-    PtyTerminal t;
+    Pty t;
     StartWatched(t);
     std::string want;
     for (const std::string& c : calls) want += "\x0E* " + c + " *\r\nNAME OF " + c + "\r\nSTREET\r\nCITY, ST 00000\r\n\r\n\r\n";
@@ -312,7 +308,7 @@ TEST_F(FaultTest, ACaptureFileThatCannotBeReadEndsTheSearchWithItsMessage) {
       chmod((dir + "/TEMP.DAT").c_str(), 0222);
       chmod(dir.c_str(), 0755);
     }
-    PtyTerminal t;
+    Pty t;
     Start(t, {"disc", "N"}, {}, true);
     WaitMenu(t);
     Type(t, "s");
@@ -347,11 +343,8 @@ TEST_F(FaultTest, AReadOnlyStartDirectory) {
       chmod((start + "/LABRIX.LBL").c_str(), 0666);
     }
     chmod(start.c_str(), 0555);
-    PtyTerminal t;
-    ASSERT_TRUE(t.Start({LABRIX_EXE, "disc", "N"}, start,
-                        {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out",
-                         "ALSA_CONFIG_PATH=" + dir + "/asound.conf"},
-                        true));
+    Pty t;
+    ASSERT_TRUE(t.Start({LABRIX_EXE, "disc", "N"}, Options({}, true, start)));
     if (c.label_file) {
       WaitMenu(t);
       Type(t, "s");

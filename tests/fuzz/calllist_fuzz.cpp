@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<void>(ready);
 
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  fuzz::WriteFile("TOLV.LBL", bytes);
+  FUZZ_CHECK(testsupport::WriteFile("TOLV.LBL", bytes));
   labrix::CallCount = 0;
   try {
     labrix::ReadCallList();

@@ -39,7 +39,7 @@ std::string Expected(const std::string& full_call, bool plain) {
 
 namespace dos {
 bool RunLookup(const char*, const char*, std::size_t, const char* capture_file) {
-  fuzz::WriteFile(capture_file, capture);
+  FUZZ_CHECK(testsupport::WriteFile(capture_file, capture));
   return true;
 }
 }  // namespace dos
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   labrix::LabelStyle = plain ? "1" : "";
   capture.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::string before = "\x0E* OLD *\r\n\r\n\r\n\r\n\r\n\r\n";
-  fuzz::WriteFile("LABRIX.LBL", before);
+  FUZZ_CHECK(testsupport::WriteFile("LABRIX.LBL", before));
   labrix::CallEntry entry;
   entry.Call = "N0CALL";
   entry.FullCall = "QQ1/N0CALL";
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (int code) {
     fuzz::Fail("the lookup ended the program", std::to_string(code));
   }
-  const std::string got = fuzz::ReadFile("LABRIX.LBL");
+  const std::string got = testsupport::ReadFile("LABRIX.LBL");
   const std::string want = before + Expected("QQ1/N0CALL", plain);
   FUZZ_CHECK(got == want, "capture " + fuzz::Escape(capture) + "\n got " + fuzz::Escape(got) +
                               "\nwant " + fuzz::Escape(want));

@@ -1,55 +1,22 @@
 #include "tests/fuzz/fuzz_support.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
-#include "dos/writeall.h"
+#include "tests/support/scratch.h"
 
 namespace fuzz {
-namespace {
-
-std::string scratch;
-
-void RemoveScratch() {
-  std::error_code ec;
-  std::filesystem::remove_all(scratch, ec);
-}
-
-}  // namespace
 
 const std::string& ScratchDir() {
-  if (!scratch.empty()) return scratch;
   // tmpfs where there is one: the targets write a file or two per run.
-  char tmpl[] = "/dev/shm/labrix-fuzz-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) Fail("scratch folder");
-  scratch = tmpl;
-  std::atexit(RemoveScratch);
-  return scratch;
-}
-
-void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail("create", name);
-  if (dos::WriteAll(fd, data, size) != size) Fail("write", name);
-  close(fd);
-}
-
-void WriteFile(const std::string& name, const std::string& bytes) {
-  WriteFile(name, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
-std::string ReadFile(const std::string& name) {
-  std::string bytes;
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  return bytes;
+  static testsupport::ScratchDir scratch("/dev/shm");
+  [[maybe_unused]] static const bool entered = [] {
+    scratch.Enter();
+    return true;
+  }();
+  return scratch.path();
 }
 
 std::string TakeOutput(int fd) {

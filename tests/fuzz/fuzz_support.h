@@ -1,21 +1,19 @@
 // What the fuzz targets share: a private scratch folder that is the current
-// directory for the whole run (and is removed at exit), whole-file writes
-// and reads, and a fault report that stops the run.
+// directory for the whole run (and is removed at exit), and a fault report
+// that stops the run. Whole files are read and written with tests/support.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "tests/support/files.h"
+
 namespace fuzz {
 
 // Makes the scratch folder under /dev/shm the current directory (once) and
 // returns its absolute path.
 const std::string& ScratchDir();
-
-void WriteFile(const std::string& name, const std::uint8_t* data, std::size_t size);
-void WriteFile(const std::string& name, const std::string& bytes);
-std::string ReadFile(const std::string& name);
 
 // The bytes written so far to `fd` (a memfd), which is then emptied.
 std::string TakeOutput(int fd);

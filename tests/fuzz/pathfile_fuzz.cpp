@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mkdir("cdb0", 0755);
     mkdir("rec", 0755);
     mkdir("folder", 0755);
-    fuzz::WriteFile("rec/calls.129", std::string(kRecordFileSize, ' '));
+    FUZZ_CHECK(testsupport::WriteFile("rec/calls.129", std::string(kRecordFileSize, ' ')));
     out_fd = memfd_create("qlook-out", MFD_CLOEXEC);
     return true;
   }();
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!StaysInScratch(target)) return -1;
   }
 
-  fuzz::WriteFile("cdb0/quorbit.129", data, size);
+  FUZZ_CHECK(testsupport::WriteFile("cdb0/quorbit.129", std::string(reinterpret_cast<const char*>(data), size)));
   std::fflush(stdout);
   int saved = dup(STDOUT_FILENO);
   dup2(out_fd, STDOUT_FILENO);

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::string banner = [] {
     fuzz::ScratchDir();
     mkdir("cdb0", 0755);
-    fuzz::WriteFile("cdb0/quorbit.129", "");
+    FUZZ_CHECK(testsupport::WriteFile("cdb0/quorbit.129", ""));
     out_fd = memfd_create("qlook-out", MFD_CLOEXEC);
     int status;
     std::string out = Run("7", status);

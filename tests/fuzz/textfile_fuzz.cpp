@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 + n_caps) return 0;
   std::vector<std::size_t> caps(data + 1, data + 1 + n_caps);
   const std::string bytes(reinterpret_cast<const char*>(data) + 1 + n_caps, size - 1 - n_caps);
-  fuzz::WriteFile("FILE.TXT", bytes);
+  FUZZ_CHECK(testsupport::WriteFile("FILE.TXT", bytes));
 
   static dos::TextFile file;
   dos::Assign(file, "file.txt");
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (int code) {
     fuzz::Fail("a file service ended the program", std::to_string(code));
   }
-  const std::string got = fuzz::ReadFile("FILE.TXT");
+  const std::string got = testsupport::ReadFile("FILE.TXT");
   FUZZ_CHECK(got == AfterAppend(bytes), fuzz::Escape(got));
   return 0;
 }

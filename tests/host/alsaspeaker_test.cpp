@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -110,18 +112,11 @@ TEST(SquareWave, CuesHaveEachToneAtItsFrequencyForItsLength) {
 
 class AlsaDevice : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char dir[] = "/tmp/alsaspeaker_test.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   // Runs `body` in a child process whose ALSA configuration is `config`
   // alone and whose standard error goes to a file; returns that output.
   std::string InChild(const std::string& config, void (*body)()) {
     const std::string conf = dir_ + "/asound.conf", err = dir_ + "/stderr";
-    std::ofstream(conf) << config;
+    testsupport::WriteFile(conf, config);
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
@@ -133,10 +128,10 @@ class AlsaDevice : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::ifstream in(err);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFile(err);
   }
-  std::string dir_;
+  testsupport::ScratchDir scratch_;
+  std::string dir_ = scratch_.path();
 };
 
 // Where PlayCues writes how long each tone was really kept on: under load a
@@ -177,8 +172,7 @@ TEST_F(AlsaDevice, CuesReachTheDefaultDeviceAtTheirFrequenciesAndLengths) {
                                       "\" format \"raw\" }\npcm.sink { type null }\n",
                                   PlayCues);
   EXPECT_EQ(err, "");
-  std::ifstream in(raw, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const std::string bytes = testsupport::ReadFile(raw);
   Samples s(bytes.size() / 2);
   std::memcpy(s.data(), bytes.data(), s.size() * 2);
   const auto runs = Runs(s);

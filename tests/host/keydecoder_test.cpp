@@ -86,6 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Letters", "aZ5 ", {'a', 'Z', '5', ' '}}, Case{"Enter", "\r", {13}},
         Case{"Backspace", "\x7f", {8}}, Case{"CtrlH", "\x08", {8}}, Case{"Tab", "\t", {9}},
         Case{"EscAlone", "\x1b", {27}}, Case{"CtrlSpace", std::string(1, '\0'), {0, 0x03}},
+        // The NUL byte (Ctrl-@, Ctrl-Space) once gave a lone 0, so the key
+        // after it was read as a scan code: Ctrl-Space then K came out as Left.
+        Case{"CtrlSpaceThenK", std::string("\0K", 2), {0, 0x03, 'K'}},
         Case{"AltA", "\x1b" "a", {0, 0x1E}},
         Case{"AltShiftQ", "\x1bQ", {0, 0x10}}, Case{"AltZ", "\x1bz", {0, 0x2C}},
         Case{"AltM", "\x1bm", {0, 0x32}}, Case{"AltO", "\x1bO", {0, 0x18}},

@@ -1,22 +1,117 @@
+// The real terminal devices on a pseudo-terminal: the fixture draws known
+// screens and reports them on descriptor 3 ('S' + the 4000 bytes of the page
+// + cursor column and row, a key as 'K' + code, a Ctrl-Break as 'B'); the
+// screen libvterm shows is held to them.
 #include <signal.h>
-#include <sys/wait.h>
+#include <vterm.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "tests/support/ptyrun.h"
+#include "host/cp437.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/pty.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
-using ptyrun::Memory;
-using ptyrun::PtyRun;
+using testsupport::Pty;
+using testsupport::PtyOptions;
+using testsupport::Shot;
 
-void ExpectModesRestored(const PtyRun& run) {
+// The fixture in `mode` on a terminal as `options` say.
+void StartFixture(Pty& run, const char* mode, PtyOptions options = {}) {
+  options.reports = true;
+  ASSERT_TRUE(run.Start({TERMINAL_FIXTURE, mode}, options));
+}
+
+// Reads until the fixture reports a presented screen.
+bool AwaitScreen(Pty& run, Shot* memory) {
+  std::string& r = run.Reports();
+  if (!run.WaitUntil([&] { return r.size() >= 4003 && r[0] == 'S'; }, 5000)) return false;
+  memory->cells.assign(r.begin() + 1, r.begin() + 4001);
+  memory->cursor_col = static_cast<std::uint8_t>(r[4001]) + 1;
+  memory->cursor_row = static_cast<std::uint8_t>(r[4002]) + 1;
+  r.erase(0, 4003);
+  run.Take();  // whatever the fixture wrote before it reported
+  return true;
+}
+
+// Reads until the fixture reports a key code, or a Ctrl-Break (-2); -1 on timeout.
+int AwaitKey(Pty& run) {
+  std::string& r = run.Reports();
+  if (!run.WaitUntil([&] { return (!r.empty() && r[0] == 'B') || (r.size() >= 2 && r[0] == 'K'); }, 5000)) {
+    return -1;
+  }
+  const int code = r[0] == 'B' ? -2 : static_cast<std::uint8_t>(r[1]);
+  r.erase(0, r[0] == 'B' ? 1 : 2);
+  return code;
+}
+
+int Ansi(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+// True when every cell of the page and the cursor look on the terminal as
+// the display shows them: `bright` for a terminal with 16 colours, otherwise
+// bright foregrounds are bold. Explains the first difference in `why`.
+bool Matches(const Pty& run, const Shot& memory, bool bright, std::string* why) {
+  char msg[200];
+  VTermScreen* screen = vterm_obtain_screen(run.Vterm());
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const std::uint8_t code = memory.Char(c + 1, r + 1);
+      const std::uint8_t attr = memory.Attr(c + 1, r + 1);
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+      const char32_t want = cp437::Glyph(code);
+      const char32_t got = cell.chars[0] ? cell.chars[0] : U' ';
+      const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+      const bool defaults = bright ? (attr & 0x7F) == 0x07 : (attr & 0x77) == 0x07;
+      const bool bg_ok = defaults ? VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)
+                                  : VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == Ansi(bg);
+      bool fg_ok = true, bold_ok = true, blink_ok = true;
+      if (want != U' ') {  // a blank shows no foreground
+        fg_ok = defaults ? VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)
+                         : VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == Ansi(bright ? fg : fg & 7);
+        bold_ok = cell.attrs.bold == (!bright && fg >= 8);
+        blink_ok = cell.attrs.blink == ((attr & 0x80) != 0);
+      }
+      if (got == want && bg_ok && fg_ok && bold_ok && blink_ok) continue;
+      std::snprintf(msg, sizeof msg,
+                    "cell row %d col %d (code %02X attr %02X): glyph U+%04X want U+%04X, fg %s, bg %s, bold %s, blink %s",
+                    r, c, code, attr, static_cast<unsigned>(got), static_cast<unsigned>(want), fg_ok ? "ok" : "wrong",
+                    bg_ok ? "ok" : "wrong", bold_ok ? "ok" : "wrong", blink_ok ? "ok" : "wrong");
+      *why = msg;
+      return false;
+    }
+  }
+  const Shot shown = run.Now();
+  if (shown.cursor_row != memory.cursor_row || shown.cursor_col != memory.cursor_col || !run.CursorVisible()) {
+    std::snprintf(msg, sizeof msg, "cursor at row %d col %d%s, want row %d col %d", shown.cursor_row,
+                  shown.cursor_col, run.CursorVisible() ? "" : " (hidden)", memory.cursor_row, memory.cursor_col);
+    *why = msg;
+    return false;
+  }
+  return true;
+}
+
+// True when a row of the screen reads `text`, blanks after it aside.
+bool ShowsRow(const Pty& run, const std::string& text) {
+  const Shot s = run.Now();
+  for (int r = 1; r <= s.rows; ++r) {
+    std::string row = s.Glyphs(r);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (row == text) return true;
+  }
+  return false;
+}
+
+void ExpectModesRestored(const Pty& run) {
   const termios before = run.ModesBefore(), now = run.ModesNow();
   EXPECT_EQ(before.c_iflag, now.c_iflag);
   EXPECT_EQ(before.c_oflag, now.c_oflag);
@@ -38,25 +133,14 @@ struct TermCase {
 class CompiledTerminfo {
  public:
   explicit CompiledTerminfo(const char* entry) {
-    char dir[] = "/tmp/ptyrun-terminfo.XXXXXX";
-    if (!mkdtemp(dir)) return;
-    dir_ = dir;
-    const std::string src = dir_ + "/entry.src";
-    if (FILE* f = std::fopen(src.c_str(), "w")) {
-      std::fputs(entry, f);
-      std::fclose(f);
-    }
-    const std::string cmd = "tic -o '" + dir_ + "' '" + src + "' 2>/dev/null";
-    ok_ = std::system(cmd.c_str()) == 0;
-  }
-  ~CompiledTerminfo() {
-    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+    testsupport::WriteFile(dir_ / "entry.src", entry);
+    ok_ = testsupport::RunChild({"tic", "-o", dir_.path(), dir_ / "entry.src"}).status == 0;
   }
   bool ok() const { return ok_; }
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
 
  private:
-  std::string dir_;
+  testsupport::ScratchDir dir_;
   bool ok_ = false;
 };
 
@@ -65,30 +149,28 @@ class Paint : public ::testing::TestWithParam<TermCase> {};
 // Every code and attribute on screen as in video memory; a normal end gives
 // the terminal back and leaves the exit text on the ordinary screen.
 TEST_P(Paint, ScreenMatchesVideoMemoryThenExitRestores) {
-  ptyrun::Options options;
+  PtyOptions options;
   options.term = GetParam().term;
-  options.lc_all = GetParam().lc_all;
+  if (*GetParam().lc_all) options.env.push_back(std::string("LC_ALL=") + GetParam().lc_all);
   std::optional<CompiledTerminfo> terminfo;
   if (GetParam().entry) {
     terminfo.emplace(GetParam().entry);
     ASSERT_TRUE(terminfo->ok());
-    options.terminfo = terminfo->dir();
+    options.env.push_back("TERMINFO=" + terminfo->dir());
   }
-  PtyRun run(TERMINAL_FIXTURE, "paint", options);
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
+  Pty run;
+  StartFixture(run, "paint", options);
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
   EXPECT_TRUE(run.AltScreen());
   std::string why;
-  EXPECT_TRUE(ptyrun::Matches(run, memory, GetParam().bright, &why)) << why;
-  run.Type("x");
-  const int status = run.AwaitExit();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(Matches(run, memory, GetParam().bright, &why)) << why;
+  run.Send("x");
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(run.Signal(), 0);
   ExpectModesRestored(run);
   EXPECT_FALSE(run.AltScreen());
-  bool found = false;
-  for (int r = 0; r < 25; ++r) found = found || run.Text(r).find("Goodbye from the fixture.") != std::string::npos;
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(ShowsRow(run, "Goodbye from the fixture.")) << run.Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
@@ -104,37 +186,37 @@ INSTANTIATE_TEST_SUITE_P(Terminals, Paint,
 
 // Ctrl-C while the program only writes text ends it as Ctrl-Break does.
 TEST(Break, CtrlCDuringTextOutputEndsWith255) {
-  PtyRun run(TERMINAL_FIXTURE, "write");
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
-  run.Type("\x03");
-  const int status = run.AwaitExit();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+  Pty run;
+  StartFixture(run, "write");
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
+  run.Send("\x03");
+  EXPECT_EQ(run.WaitExit(), 255);
+  EXPECT_EQ(run.Signal(), 0);
   ExpectModesRestored(run);
   EXPECT_FALSE(run.AltScreen());
-  bool found = false;
-  for (int r = 0; r < 25; ++r) found = found || run.Text(r) == "^C";
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(ShowsRow(run, "^C")) << run.Screen();
 }
 
 TEST(Window, OpenWriteAndCloseShowEachStage) {
-  PtyRun run(TERMINAL_FIXTURE, "window");
+  Pty run;
+  StartFixture(run, "window");
   for (int stage = 0; stage < 4; ++stage) {
-    if (stage > 0) run.Type(" ");
-    Memory memory;
-    ASSERT_TRUE(run.AwaitScreen(&memory)) << stage;
+    if (stage > 0) run.Send(" ");
+    Shot memory;
+    ASSERT_TRUE(AwaitScreen(run, &memory)) << stage;
     std::string why;
-    EXPECT_TRUE(ptyrun::Matches(run, memory, true, &why)) << "stage " << stage << ": " << why;
+    EXPECT_TRUE(Matches(run, memory, true, &why)) << "stage " << stage << ": " << why;
   }
-  run.Type(" ");
-  EXPECT_TRUE(WIFEXITED(run.AwaitExit()));
+  run.Send(" ");
+  EXPECT_EQ(run.WaitExit(), 0);
 }
 
 TEST(Keys, TerminalInputArrivesAsPcCodes) {
-  PtyRun run(TERMINAL_FIXTURE, "keys");
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
+  Pty run;
+  StartFixture(run, "keys");
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
   struct {
     const char* input;
     std::vector<int> codes;
@@ -145,13 +227,12 @@ TEST(Keys, TerminalInputArrivesAsPcCodes) {
       {"\x03", {3, -2}},
   };
   for (const auto& c : cases) {
-    run.Type(c.input);
-    for (int want : c.codes) EXPECT_EQ(run.AwaitKey(), want) << "input " << testing::PrintToString(c.input);
+    run.Send(c.input);
+    for (int want : c.codes) EXPECT_EQ(AwaitKey(run), want) << "input " << testing::PrintToString(c.input);
   }
-  run.Type("q");
-  EXPECT_EQ(run.AwaitKey(), 'q');
-  const int status = run.AwaitExit();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  run.Send("q");
+  EXPECT_EQ(AwaitKey(run), 'q');
+  EXPECT_EQ(run.WaitExit(), 0);
   ExpectModesRestored(run);
 }
 
@@ -160,14 +241,14 @@ class Terminate : public ::testing::TestWithParam<const char*> {};
 // A signal from outside, whatever the program is waiting in, gives the
 // terminal back and ends the program by that signal.
 TEST_P(Terminate, SigtermRestoresTheTerminal) {
-  PtyRun run(TERMINAL_FIXTURE, GetParam());
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
+  Pty run;
+  StartFixture(run, GetParam());
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
   EXPECT_TRUE(run.AltScreen());
   run.Kill(SIGTERM);
-  const int status = run.AwaitExit();
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  run.WaitExit();
+  EXPECT_EQ(run.Signal(), SIGTERM);
   ExpectModesRestored(run);
   EXPECT_FALSE(run.AltScreen());
 }
@@ -176,13 +257,13 @@ INSTANTIATE_TEST_SUITE_P(Waits, Terminate, ::testing::Values("wait", "delay", "t
 
 TEST(Terminate, SighupAndSigintEndByTheirSignal) {
   for (int sig : {SIGHUP, SIGINT}) {
-    PtyRun run(TERMINAL_FIXTURE, "wait");
-    Memory memory;
-    ASSERT_TRUE(run.AwaitScreen(&memory));
+    Pty run;
+    StartFixture(run, "wait");
+    Shot memory;
+    ASSERT_TRUE(AwaitScreen(run, &memory));
     run.Kill(sig);
-    const int status = run.AwaitExit();
-    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
-    EXPECT_EQ(WTERMSIG(status), sig);
+    run.WaitExit();
+    EXPECT_EQ(run.Signal(), sig);
     ExpectModesRestored(run);
   }
 }
@@ -190,48 +271,49 @@ TEST(Terminate, SighupAndSigintEndByTheirSignal) {
 // Ctrl-Z under a shell's job control: the job stops with the terminal given
 // back, and continued it draws its screen again.
 TEST(Suspend, CtrlZStopsWithTheTerminalRestoredAndResumeRedraws) {
-  ptyrun::Options options;
+  PtyOptions options;
   options.job_control = true;
-  PtyRun run(TERMINAL_FIXTURE, "paint", options);
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
-  run.Type("\x1a");
-  ASSERT_TRUE(run.AwaitTag('Z'));
+  Pty run;
+  StartFixture(run, "paint", options);
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
+  run.Send("\x1a");
+  ASSERT_TRUE(run.WaitReport('Z'));
   ExpectModesRestored(run);
   EXPECT_FALSE(run.AltScreen());
   run.Continue();
   std::string why;
-  EXPECT_TRUE(run.AwaitScreenState([&] { return run.AltScreen() && ptyrun::Matches(run, memory, true, &why); }))
-      << why;
-  run.Type("x");
-  const int status = run.AwaitExit();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(run.WaitUntil([&] { return run.AltScreen() && Matches(run, memory, true, &why); }, 5000)) << why;
+  run.Send("x");
+  EXPECT_EQ(run.WaitExit(), 0);
   ExpectModesRestored(run);
 }
 
 TEST(Resize, StartOnASmallTerminalShowsTheNoticeUntilItGrows) {
-  ptyrun::Options options;
+  PtyOptions options;
   options.rows = 24;
-  PtyRun run(TERMINAL_FIXTURE, "paint", options);
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
-  EXPECT_NE(run.Text(0).find("80 x 25"), std::string::npos);
+  Pty run;
+  StartFixture(run, "paint", options);
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
+  EXPECT_NE(run.Row(1).find("80 x 25"), std::string::npos);
   run.Resize(25, 80);
   std::string why;
-  EXPECT_TRUE(run.AwaitScreenState([&] { return ptyrun::Matches(run, memory, true, &why); })) << why;
+  EXPECT_TRUE(run.WaitUntil([&] { return Matches(run, memory, true, &why); }, 5000)) << why;
 }
 
 TEST(Resize, SmallTerminalShowsNoticeAndLargerOneRedraws) {
-  PtyRun run(TERMINAL_FIXTURE, "paint");
-  Memory memory;
-  ASSERT_TRUE(run.AwaitScreen(&memory));
+  Pty run;
+  StartFixture(run, "paint");
+  Shot memory;
+  ASSERT_TRUE(AwaitScreen(run, &memory));
   run.Resize(20, 70);
-  EXPECT_TRUE(run.AwaitScreenState([&] { return run.Text(0).find("80 x 25") != std::string::npos; }));
+  EXPECT_TRUE(run.WaitUntil([&] { return run.Row(1).find("80 x 25") != std::string::npos; }, 5000));
   run.Resize(30, 100);
   std::string why;
-  EXPECT_TRUE(run.AwaitScreenState([&] { return ptyrun::Matches(run, memory, true, &why); })) << why;
-  run.Type("x");
-  EXPECT_TRUE(WIFEXITED(run.AwaitExit()));
+  EXPECT_TRUE(run.WaitUntil([&] { return Matches(run, memory, true, &why); }, 5000)) << why;
+  run.Send("x");
+  EXPECT_EQ(run.WaitExit(), 0);
 }
 
 }  // namespace

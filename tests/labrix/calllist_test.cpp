@@ -8,6 +8,7 @@
 #include "labrix/operator.h"
 #include "screen/console.h"
 #include "screen/windows.h"
+#include "tests/labrix/calllist_cases.h"
 #include "tests/labrix/labrix_fixture.h"
 
 namespace labrix_test {
@@ -44,34 +45,21 @@ class ReadCallListTest : public LabrixTest {
 };
 
 TEST_F(ReadCallListTest, TheWorkedExamplesFillTheTableInOrder) {
-  WriteFile("TOLV.LBL",
-            "12$K0TEST$rest\r\n"
-            "12$W0TEST/4$rest\r\n"
-            "12$A0ZZ/P$rest\r\n"
-            "12$KH6/A0ZZ$rest\r\n"
-            "12$QQ1/A0ZZ$rest\r\n"
-            "12$QQ123456789/N0CALL$rest\r\n"
-            "12$K0TESTLONGERCALLSIGN$rest\r\n"
-            "12$QQ1/QQ2AB$rest\r\n"
-            "12$QQ1AB$rest\r\n"
-            "12$k0test$rest\r\n"
-            "12$$rest\r\n"
-            "12$ N0CALL$rest\r\n"
-            "12$N0CALL\r\n"
-            "N0CALL\r\n"
-            "N0CALL$rest\r\n");
+  std::string list;
+  std::vector<const labrix_cases::LineCase*> expected;
+  for (const labrix_cases::LineCase& c : labrix_cases::kLineCases) {
+    list += std::string(c.line) + "\r\n";
+    if (c.accepted) expected.push_back(&c);
+  }
+  WriteFile("TOLV.LBL", list);
   EXPECT_EQ(Run(ReadCallList), -1);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"K0TEST", "K0TEST"}, {"W0TEST", "W0TEST/4"}, {"A0ZZ", "A0ZZ/P"}, {"KH6", "KH6/A0ZZ"},
-      {"A0ZZ", "QQ1/A0ZZ"}, {"N0CA", "QQ123456789/N0CA"}, {"K0TEST", "K0TESTLONGERCALL"},
-      {"", ""}, {"", ""}};
   ASSERT_EQ(CallCount, static_cast<int>(expected.size()));
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(S(CallTable[i + 1].Call), expected[i].first) << i + 1;
-    EXPECT_EQ(S(CallTable[i + 1].FullCall), expected[i].second) << i + 1;
-    EXPECT_EQ(Found(static_cast<int>(i) + 1), Pad("Found " + expected[i].first)) << i + 1;
+    EXPECT_EQ(S(CallTable[i + 1].Call), expected[i]->call) << expected[i]->line;
+    EXPECT_EQ(S(CallTable[i + 1].FullCall), expected[i]->full_call) << expected[i]->line;
+    EXPECT_EQ(Found(static_cast<int>(i) + 1), Pad("Found " + std::string(expected[i]->call))) << expected[i]->line;
   }
-  EXPECT_EQ(Found(10), Pad(""));
+  EXPECT_EQ(Found(static_cast<int>(expected.size()) + 1), Pad(""));
   const Shot& s = LastShot([](const Shot& s) { return s.Char(3, 3) == 0xC9; });
   EXPECT_EQ(s.Text(3, 4, 21), " Reading TOLV.LBL ");
   EXPECT_EQ(s.Text(25, 32, 44), "Reading data.");  // the status row keeps its text

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
+#include "tests/support/files.h"
 
 namespace labrix_test {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(LabrixTest, StartDirLosesOneTrailingSeparatorAndIsEmptyInTheRoot) {
 TEST_F(LabrixTest, NoParameterShowsTheErrorOverTheBlankScreenAndEndsWithCode1) {
   CommandLine({});
   machine.keyboard.Press('x');
-  const Shot before = ScreenNow();
+  const testsupport::Shot before = EmulatedScreen();
   EXPECT_EQ(Run(ParseOptions), 1);
 
   // The window as the first falling tone starts: over the blank start screen.
@@ -189,10 +189,7 @@ TEST_F(StartupTest, NoCallListInTheCurrentDirectory) {
   const MissingCallList cases[] = {
       {"missing", [](LabrixTest&, const std::string&) {}},
       {"a directory", [](LabrixTest&, const std::string& d) { std::filesystem::create_directory(d + "/TOLV.LBL"); }},
-      {"only on PATH", [](LabrixTest&, const std::string& d) {
-         std::filesystem::create_directories(d + "/bin");
-         std::ofstream(d + "/bin/TOLV.LBL") << "12$K0TEST$\r\n";
-       }},
+      {"only on PATH", [](LabrixTest&, const std::string& d) { testsupport::WriteFile(d + "/bin/TOLV.LBL", "12$K0TEST$\r\n"); }},
   };
   for (const MissingCallList& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +278,7 @@ TEST_F(StartupTest, TheLockIsHeldAfterwards) {
 
 TEST_F(StartupTest, MainMenuWithItsColours) {
   ShowMainMenu();
-  const Shot s = ScreenNow();
+  const testsupport::Shot s = EmulatedScreen();
   EXPECT_EQ(s.Text(7, 27, 52), FrameRow('\xC9', 6, " Main Menu ", 7, '\xBB'));
   EXPECT_EQ(s.Attrs(7, 34, 44), std::string(11, '\x1A'));
   const char* rows[] = {"(C)ount # to search     ", "(D)elete old LABRIX.LBL ", "(L)inefeed printer      ",
@@ -299,7 +296,7 @@ TEST_F(StartupTest, MainMenuWithItsColours) {
 
 TEST_F(StartupTest, LineFeedAndUnknownKeysLeaveTheMenuAsItIs) {
   ShowMainMenu();
-  const Shot menu = ScreenNow();
+  const testsupport::Shot menu = EmulatedScreen();
   machine.keyboard.PressText("lL");
   machine.keyboard.PressScan(0x3B);  // F1
   machine.keyboard.PressScan(0x48);  // Up
@@ -308,19 +305,19 @@ TEST_F(StartupTest, LineFeedAndUnknownKeysLeaveTheMenuAsItIs) {
   EXPECT_TRUE(StopFlag);
   EXPECT_EQ(ReadFile("printer.out"), "\r\n\r\n");
   EXPECT_EQ(Tones(), (std::vector<unsigned>{820, 820, 820, 820}));  // F1, Up, x, 5
-  EXPECT_EQ(ScreenNow(), menu);
+  EXPECT_EQ(EmulatedScreen(), menu);
   for (const Shot& s : display.shots) EXPECT_EQ(s, menu);
 }
 
 TEST_F(StartupTest, LowerCaseCountActsAsItsCapital) {
   CallCount = 57;
   ShowMainMenu();
-  const Shot menu = ScreenNow();
+  const testsupport::Shot menu = EmulatedScreen();
   machine.keyboard.PressText("cQ");
   EXPECT_EQ(Run(MenuLoop), -1);
   const Shot& count = LastShot([](const Shot& s) { return s.Text(8, 36, 42) == " Count "; });
   EXPECT_EQ(count.Text(10, 26, 53), " 57 Calls to look up.       ");
-  EXPECT_EQ(ScreenNow(), menu);
+  EXPECT_EQ(EmulatedScreen(), menu);
 }
 
 // ---- Shut-down -------------------------------------------------------------
@@ -395,7 +392,7 @@ TEST_F(StartupTest, UncheckedErrorsReportTheirOwnPlaces) {
   EXPECT_EQ(printer_report.substr(0, 18), "Runtime error 160 ");
   // The report stands at the cursor, in the menu window.
   std::string menu_text;
-  for (int row = 8; row <= 13; ++row) menu_text += ScreenNow().Text(row, 28, 51);
+  for (int row = 8; row <= 13; ++row) menu_text += EmulatedScreen().Text(row, 28, 51);
   EXPECT_NE(menu_text.find(printer_report.substr(0, printer_report.size() - 1)), std::string::npos) << menu_text;
 
   // A call list that cannot be read.

@@ -1,12 +1,13 @@
 #include "tests/labrix/e2e_fixture.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace labrix_e2e {
 
@@ -17,41 +18,37 @@ constexpr double kRate = 48000;
 }
 
 void E2eTest::SetUp() {
-  char tmpl[] = "/tmp/labrix-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  dir = tmpl;
   chmod(dir.c_str(), 0777);  // the unprivileged runs write here too
   fs::create_directories(dir + "/bin");
   fs::copy_file(QLOOK_EXE, dir + "/bin/qlook");
-  ASSERT_EQ(std::system((std::string(MKCALLDB_EXE) + " " + dir + "/disc --count 3000 >/dev/null").c_str()), 0);
-  std::ofstream(dir + "/asound.conf") << "pcm.!default { type file slave.pcm \"sink\" file \"" << dir
-                                      << "/sound.raw\" format \"raw\" }\npcm.sink { type null }\n";
+  const testsupport::ChildResult made = testsupport::RunChild({MKCALLDB_EXE, dir + "/disc", "--count", "3000"});
+  ASSERT_EQ(made.status, 0) << made.err;
   env_path = dir + "/bin:/usr/local/bin:/usr/bin:/bin";
 }
 
-void E2eTest::TearDown() {
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+testsupport::PtyOptions E2eTest::Options(const std::vector<std::string>& env, bool unprivileged,
+                                         const std::string& cwd) const {
+  testsupport::PtyOptions o;
+  o.cwd = cwd.empty() ? dir : cwd;
+  o.env = {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out"};
+  o.env.insert(o.env.end(), env.begin(), env.end());
+  o.unprivileged = unprivileged;
+  o.sound_file = dir + "/sound.raw";
+  return o;
 }
 
-void E2eTest::Start(PtyTerminal& t, const std::vector<std::string>& params, const std::vector<std::string>& env,
+void E2eTest::Start(Pty& t, const std::vector<std::string>& params, const std::vector<std::string>& env,
                     bool unprivileged) {
   std::vector<std::string> argv = {LABRIX_EXE};
   argv.insert(argv.end(), params.begin(), params.end());
-  std::vector<std::string> all_env = {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out",
-                                      "ALSA_CONFIG_PATH=" + dir + "/asound.conf"};
-  all_env.insert(all_env.end(), env.begin(), env.end());
-  ASSERT_TRUE(t.Start(argv, dir, all_env, unprivileged));
+  ASSERT_TRUE(t.Start(argv, Options(env, unprivileged)));
 }
 
-void E2eTest::StartChecked(PtyTerminal& t, const std::vector<std::string>& params, bool unprivileged) {
+void E2eTest::StartChecked(Pty& t, const std::vector<std::string>& params, bool unprivileged) {
   std::string cmd = "stty -g > .stty-before; '" + std::string(LABRIX_EXE) + "'";
   for (const std::string& p : params) cmd += " '" + p + "'";
   cmd += "; echo $? > .exit-code; stty -g > .stty-after";
-  std::vector<std::string> argv = {"/bin/sh", "-c", cmd};
-  std::vector<std::string> env = {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out",
-                                  "ALSA_CONFIG_PATH=" + dir + "/asound.conf"};
-  ASSERT_TRUE(t.Start(argv, dir, env, unprivileged));
+  ASSERT_TRUE(t.Start({"/bin/sh", "-c", cmd}, Options({}, unprivileged)));
 }
 
 bool E2eTest::TerminalGivenBack() const {
@@ -61,28 +58,23 @@ bool E2eTest::TerminalGivenBack() const {
 
 int E2eTest::CheckedExitCode() const { return std::atoi(ReadFile(".exit-code").c_str()); }
 
-void E2eTest::WaitMenu(PtyTerminal& t, int timeout_ms) {
+void E2eTest::WaitMenu(Pty& t, int timeout_ms) {
   ASSERT_TRUE(t.WaitUntil([&] { return t.Text(27, 25, 25) == "Select option to perform."; }, timeout_ms))
       << t.Screen();
 }
 
-void E2eTest::Type(PtyTerminal& t, const std::string& keys) {
+void E2eTest::Type(Pty& t, const std::string& keys) {
   t.WaitUntil([] { return false; }, 150);
   t.Send(keys);
 }
 
 void E2eTest::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream(fs::path(dir) / name, std::ios::binary) << bytes;
+  testsupport::WriteFile(scratch / name, bytes);
 }
 
-std::string E2eTest::ReadFile(const std::string& name) const {
-  std::ifstream in(fs::path(dir) / name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string E2eTest::ReadFile(const std::string& name) const { return testsupport::ReadFile(scratch / name); }
 
-bool E2eTest::Exists(const std::string& name) const { return fs::exists(fs::path(dir) / name); }
+bool E2eTest::Exists(const std::string& name) const { return testsupport::Exists(scratch / name); }
 
 void E2eTest::RemoveLookup() const { fs::remove(dir + "/bin/qlook"); }
 

@@ -23,7 +23,7 @@ std::string Station(int n) { return GeneratedStation(static_cast<std::uint32_t>(
 class E2eSearch : public E2eTest {
  protected:
   // Presses `key` at the menu and waits until the menu is back.
-  void Command(PtyTerminal& t, const std::string& key, const std::string& shows) {
+  void Command(Pty& t, const std::string& key, const std::string& shows) {
     Type(t, key);
     ASSERT_TRUE(t.WaitForText(shows)) << t.Screen();
     WaitMenu(t, 60000);
@@ -33,7 +33,7 @@ class E2eSearch : public E2eTest {
 
 TEST_F(E2eSearch, SearchPrintLinefeedEraseAndPrintAgain) {
   WriteFile("TOLV.LBL", "1$K0AAA$x\r\n2$N0AAA$y\r\n3$K9ZZZ$z\r\n4$QQ1/W0AAA$\r\n5$QQ1AB$\r\n");
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc", "N"});
   WaitMenu(t);
   Command(t, "s", "Press Esc to abort searching.");
@@ -67,7 +67,7 @@ TEST_F(E2eSearch, ASerialPrinterGetsEveryByteUnchanged) {
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   const std::string slave = ptsname(master);
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc", "N"}, {"LABRIX_PRINTER=" + slave});
   WaitMenu(t);
   Command(t, "P", "Press Esc to abort printing.");
@@ -89,7 +89,7 @@ TEST_F(E2eSearch, EscThenADuringALongSearchLeavesOnlyWholeBlocks) {
   std::string list;
   for (int n = 0; n < 2000; ++n) list += "1$" + Station(n) + "$\r\n";
   WriteFile("TOLV.LBL", list);
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc", "N"});
   WaitMenu(t);
   Type(t, "s");

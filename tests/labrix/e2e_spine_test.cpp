@@ -18,7 +18,7 @@ std::string Blank(int n) { return std::string(static_cast<std::size_t>(n), ' ');
 TEST_F(E2eTest, ReadingMenuCountLinefeedUnknownKeysAndQuit) {
   WriteFile("TOLV.LBL", kCalls);
   WriteFile("TEMP.DAT", "an old answer\r\n");
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc"});
   ASSERT_TRUE(t.WaitForText("Found K9ZZZ")) << t.Screen();
   EXPECT_EQ(t.Text(3, 3, 20), "╔ Reading TOLV.LBL ╗");
@@ -68,7 +68,7 @@ TEST_F(E2eTest, ReadingMenuCountLinefeedUnknownKeysAndQuit) {
 
 TEST_F(E2eTest, NoParameter) {
   WriteFile("TOLV.LBL", kCalls);
-  PtyTerminal t;
+  Pty t;
   Start(t, {}, {}, false);
   ASSERT_TRUE(t.WaitForText("Press any key.")) << t.Screen();
   EXPECT_EQ(t.Text(18, 5, 46), "╔══════════════════ ERROR ═══════════════════╗");
@@ -93,7 +93,7 @@ TEST_F(E2eTest, NoParameter) {
 }
 
 TEST_F(E2eTest, NoCallList) {
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc", "N"});
   ASSERT_TRUE(t.WaitUntil([&] { return t.Text(16, 12, 13) == "Press any key"; })) << t.Screen();
   EXPECT_EQ(t.Text(16, 8, 40), "TOLV.LBL not found in current directory.");
@@ -106,7 +106,7 @@ TEST_F(E2eTest, NoCallList) {
 TEST_F(E2eTest, NoLookupProgram) {
   WriteFile("TOLV.LBL", kCalls);
   RemoveLookup();
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc", "N"});
   ASSERT_TRUE(t.WaitUntil([&] { return t.Text(16, 13, 13) == "Press any key"; })) << t.Screen();
   EXPECT_EQ(t.Text(16, 8, 28), "QLook.EXE not found in PATH.");
@@ -131,7 +131,7 @@ TEST_F(E2eTest, BadCallListsNeverCrashTheProgram) {
   for (const auto& list : lists) {
     SCOPED_TRACE(list.name);
     WriteFile("TOLV.LBL", list.bytes);
-    PtyTerminal t;
+    Pty t;
     StartChecked(t, {"disc", "N"});
     WaitMenu(t);
     // The limit window of a list that fills the table waits for a key first.
@@ -145,7 +145,7 @@ TEST_F(E2eTest, BadCallListsNeverCrashTheProgram) {
 TEST_F(E2eTest, AnUnreadableCallListEndsWithItsMessage) {
   WriteFile("TOLV.LBL", kCalls);
   chmod((dir + "/TOLV.LBL").c_str(), 0);
-  PtyTerminal t;
+  Pty t;
   StartChecked(t, {"disc", "N"}, true);
   ASSERT_GE(t.WaitExit(15000), 0) << t.Screen();
   EXPECT_EQ(CheckedExitCode(), 1);
@@ -157,7 +157,7 @@ TEST_F(E2eTest, AReadErrorReportsTheSameLocationOnEveryRun) {
   std::filesystem::create_symlink("/proc/self/mem", dir + "/TOLV.LBL");
   std::string reports[2];
   for (std::string& report : reports) {
-    PtyTerminal t;
+    Pty t;
     StartChecked(t, {"disc", "N"});
     ASSERT_GE(t.WaitExit(15000), 0) << t.Screen();
     EXPECT_EQ(CheckedExitCode(), 100);
@@ -173,10 +173,10 @@ TEST_F(E2eTest, AReadErrorReportsTheSameLocationOnEveryRun) {
 
 TEST_F(E2eTest, ASecondInstanceInTheSameFolderIsRefused) {
   WriteFile("TOLV.LBL", kCalls);
-  PtyTerminal first;
+  Pty first;
   Start(first, {"disc", "N"});
   WaitMenu(first);
-  PtyTerminal second;
+  Pty second;
   Start(second, {"disc", "N"});
   ASSERT_TRUE(second.WaitUntil([&] { return second.Text(16, 10, 13) == "Press any key"; })) << second.Screen();
   EXPECT_EQ(second.Text(16, 8, 39), "LABRIX.LBL is in use by another LABRIX.");

@@ -8,6 +8,7 @@
 #include "labrix/operator.h"
 #include "pc/testdevices.h"
 #include "screen/console.h"
+#include "tests/support/shot.h"
 
 namespace labrix {
 namespace {
@@ -112,7 +113,7 @@ TEST_F(OperatorTest, CheckAbortUsesUpAnOtherKeyWithoutASign) {
   CheckAbort();
   EXPECT_EQ(LastKey, 'a');  // stored as typed
   EXPECT_FALSE(StopFlag);
-  EXPECT_EQ(pc::test::RowText(1, 1, 10), std::string(10, ' '));
+  EXPECT_EQ(testsupport::EmulatedScreen().Text(1, 1, 10), std::string(10, ' '));
   EXPECT_TRUE(machine.speaker.Tones().empty());
   CheckAbort();
   EXPECT_EQ(LastKey, 'b');
@@ -136,8 +137,8 @@ TEST_F(OperatorTest, EscThenAAborts) {
   CheckAbort();
   EXPECT_TRUE(StopFlag);
   EXPECT_EQ(LastKey, 'A');
-  EXPECT_EQ(pc::test::RowText(6, 10, 39), "(A)bort or any key to Continue");
-  EXPECT_EQ(pc::test::RowText(7, 10, 29), "Aborted by operator.");
+  EXPECT_EQ(testsupport::EmulatedScreen().Text(6, 10, 39), "(A)bort or any key to Continue");
+  EXPECT_EQ(testsupport::EmulatedScreen().Text(7, 10, 29), "Aborted by operator.");
   EXPECT_EQ(console::WhereX(), 1);
   EXPECT_EQ(console::WhereY(), 4);
   const std::vector<ToneRecord> tones = machine.speaker.Tones();
@@ -156,8 +157,8 @@ TEST_F(OperatorTest, EscThenAnyOtherKeyGoesOn) {
     m.keyboard.Press(answer);
     CheckAbort();
     EXPECT_FALSE(StopFlag) << int(answer);
-    EXPECT_EQ(pc::test::RowText(1, 1, 30), "(A)bort or any key to Continue");
-    EXPECT_EQ(pc::test::RowText(2, 1, 20), std::string(20, ' '));
+    EXPECT_EQ(testsupport::EmulatedScreen().Text(1, 1, 30), "(A)bort or any key to Continue");
+    EXPECT_EQ(testsupport::EmulatedScreen().Text(2, 1, 20), std::string(20, ' '));
     ASSERT_EQ(m.speaker.Tones().size(), 1u);
     EXPECT_EQ(m.speaker.Tones()[0].hz, 820u);
   }

@@ -89,9 +89,8 @@ TEST_F(PrintTest, ALongLineIsCutTo255) {
 
 TEST_F(PrintTest, EscThenAPrintsOneMoreLineThenStops) {
   WriteFile("LABRIX.LBL", kBlock1 + kBlock2);
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(3, 27);  // at the third line
-  keys.Press('a');
+  machine.keyboard.TypeAtPoll(3, 27);  // at the third line
+  machine.keyboard.Press('a');
   EXPECT_EQ(Run(PrintLabels), -1);
   EXPECT_EQ(ReadFile("printer.out"), "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\n");
   const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
@@ -103,9 +102,8 @@ TEST_F(PrintTest, EscThenAPrintsOneMoreLineThenStops) {
 
 TEST_F(PrintTest, EscThenAnotherKeyGoesOn) {
   WriteFile("LABRIX.LBL", kBlock1 + kBlock2);
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(3, 27);
-  keys.Press(13);
+  machine.keyboard.TypeAtPoll(3, 27);
+  machine.keyboard.Press(13);
   EXPECT_EQ(Run(PrintLabels), -1);
   EXPECT_EQ(ReadFile("printer.out"), kBlock1 + kBlock2);
   EXPECT_EQ(Tail(1), kRising);
@@ -154,11 +152,8 @@ TEST_F(PrintTest, ARetryAfterThePrinterCameBackPrintsEveryLineOnce) {
   int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   UsePrinter(fifo);
   close(reader);  // the printer goes off line: every write fails
-  machine.keyboard.Press('x');
+  machine.keyboard.Press('x', [&] { reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); });  // back on line
   machine.keyboard.Press('r');
-  UseScheduledKeyboard();
-  keys.Press('x', [&] { reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK); });  // back on line
-  keys.Press('r');
   EXPECT_EQ(Run(PrintLabels), -1);
   char buf[4096];
   const ssize_t n = read(reader, buf, sizeof buf);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
+#include "tests/support/files.h"
 
 namespace labrix_test {
 namespace {
@@ -179,9 +179,8 @@ TEST_F(SearchTest, AnEmptyTableLooksNothingUp) {
 
 TEST_F(SearchTest, EscThenAStopsBeforeTheNextLookup) {
   Calls({{"K0AAA", "K0AAA"}, {"N0CALL", "N0CALL"}, {"K0AAA", "K0AAA"}});
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(2, 27);  // during the second step
-  keys.Press('a');
+  machine.keyboard.TypeAtPoll(2, 27);  // during the second step
+  machine.keyboard.Press('a');
   EXPECT_EQ(Run(SearchCdrom), -1);
   EXPECT_EQ(ReadFile("LABRIX.LBL"), Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000"));
   const Shot& s = LastShot([](const Shot& s) { return s.Text(8, 31, 47) == " Searching CDROM "; });
@@ -197,9 +196,8 @@ TEST_F(SearchTest, EscThenAStopsBeforeTheNextLookup) {
 
 TEST_F(SearchTest, EscThenAnotherKeyGoesOn) {
   Calls({{"K0AAA", "K0AAA"}, {"NOTF1", "NOTF1"}, {"K0AAA", "K0AAA"}});
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(2, 27);
-  keys.Press('x');
+  machine.keyboard.TypeAtPoll(2, 27);
+  machine.keyboard.Press('x');
   EXPECT_EQ(Run(SearchCdrom), -1);
   const std::string block = Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000");
   EXPECT_EQ(ReadFile("LABRIX.LBL"), block + block);
@@ -208,8 +206,7 @@ TEST_F(SearchTest, EscThenAnotherKeyGoesOn) {
 
 TEST_F(SearchTest, AnUpperCaseATypedWithoutEscSilencesTheClosingTone) {
   Calls({{"K0AAA", "K0AAA"}, {"K0AAA", "K0AAA"}});
-  UseScheduledKeyboard();
-  keys.TypeAtPoll(2, 'A');
+  machine.keyboard.TypeAtPoll(2, 'A');
   EXPECT_EQ(Run(SearchCdrom), -1);
   EXPECT_EQ(ReadFile("LABRIX.LBL").size(), 2 * 65u);  // it aborts nothing
   EXPECT_TRUE(Tones().empty());
@@ -249,13 +246,12 @@ TEST_F(SearchTest, AnAnswerThatCouldNotBeWrittenIsNeverReadFromAStaleCaptureFile
   fs::current_path(deep);
   StartDir = deep.c_str();
   fs::create_directory("disc");
-  std::ofstream("LABRIX.LBL", std::ios::binary).close();
-  std::ofstream("temp.dat", std::ios::binary) << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n K0OLD\r\nname\r\nstreet\r\ncity\r\n";
+  testsupport::WriteFile("LABRIX.LBL", "");
+  testsupport::WriteFile("temp.dat", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n K0OLD\r\nname\r\nstreet\r\ncity\r\n");
   Calls({{"K0AAA", "K0AAA"}});
   EXPECT_EQ(Run(SearchCdrom), 1);
   EXPECT_EQ(display.finish_text, "I/O ERROR attempting to open TEMP.DAT file.\n");
-  std::ifstream in("LABRIX.LBL", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
+  EXPECT_EQ(testsupport::ReadFile("LABRIX.LBL"), "");
   fs::remove("LABRIX.LBL");
   fs::remove("temp.dat");
   fs::current_path(dir);
@@ -300,8 +296,7 @@ TEST_F(SearchTest, TheRootAsStartDirectory) {
 std::map<std::string, std::string> Tree(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    files[e.path().string()] = e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "";
+    files[e.path().string()] = e.is_regular_file() ? testsupport::ReadFile(e.path()) : "";
   }
   return files;
 }

@@ -36,6 +36,21 @@ TEST(TestKeyboard, BreakIsTakenOnceWhetherTypedOrPressedDuringAWait) {
   EXPECT_TRUE(kb.TakeBreak());
 }
 
+TEST(TestKeyboard, KeysTypedAtAPollAndPressesThatActFirst) {
+  TestKeyboard kb;
+  kb.TypeAtPoll(2, 27);
+  bool acted = false;
+  kb.Press('r', [&] { acted = true; });
+  EXPECT_FALSE(kb.KeyWaiting());
+  EXPECT_TRUE(kb.KeyWaiting());  // the second test finds the key
+  kb.Discard();
+  EXPECT_FALSE(kb.KeyWaiting());
+  EXPECT_EQ(kb.Polls(), 3);
+  EXPECT_FALSE(acted);
+  EXPECT_EQ(kb.ReadCode(), 'r');
+  EXPECT_TRUE(acted);
+}
+
 TEST(TestKeyboardDeathTest, ReadingPastTheScriptAborts) {
   TestKeyboard kb;
   EXPECT_DEATH(kb.ReadCode(), "none is left");
@@ -84,19 +99,6 @@ TEST(TestMachine, HaltReachesTheTestDisplayAndHook) {
   EXPECT_EQ(m.display.FinishText(), "bye\n");
   EXPECT_EQ(m.display.Presents(), 1);
   EXPECT_EQ(m.speaker.Drains(), 1);
-}
-
-TEST(ScreenReadBack, FollowsTheModeByteAndColumns) {
-  pc::test::TestMachine m;
-  m.Start();
-  pc::PokeWord(0xB800, (1 * 80 + 2) * 2, 0x1E41);  // column 3, row 2
-  EXPECT_EQ(pc::test::CharAt(3, 2), 'A');
-  EXPECT_EQ(pc::test::AttrAt(3, 2), 0x1E);
-  EXPECT_EQ(pc::test::RowText(2, 2, 4), " A ");
-  EXPECT_EQ(pc::test::RowAttrs(2, 3, 3), "\x1E");
-  pc::PokeByte(pc::kBiosSeg, pc::kBdaMode, 7);
-  pc::PokeWord(0xB000, 0, 0x0742);
-  EXPECT_EQ(pc::test::CharAt(1, 1), 'B');
 }
 
 }  // namespace

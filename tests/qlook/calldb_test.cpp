@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
 
@@ -72,7 +72,7 @@ TEST(FieldTextTest, DropsTrailingBlanksOnly) {
 }
 
 TEST(TextFileTest, ReadsTheWayTextModeDeliversBytes) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "f", std::string("ab\r\ncd\re\n\r\n\x1Atail", 16));
   TextFile file;
   ASSERT_TRUE(OpenText(file, (dir / "F").c_str()));  // case ignored
@@ -91,7 +91,7 @@ TEST(TextFileTest, ReadsTheWayTextModeDeliversBytes) {
 }
 
 TEST(TextFileTest, DirectoryAndMissingFileDoNotOpen) {
-  TempDir dir;
+  ScratchDir dir;
   TextFile file;
   EXPECT_FALSE(OpenText(file, dir.path().c_str()));
   EXPECT_FALSE(OpenText(file, (dir / "none").c_str()));
@@ -139,7 +139,7 @@ TEST(FindCallTest, TellsApartNearKeysInFullAndShortFiles) {
     records.push_back(MakeRecord(station));
   }
   SortRecords(records);
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "db", Bytes(records));
   for (std::int32_t count : {static_cast<std::int32_t>(records.size()), RecordCount}) {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -160,7 +160,7 @@ TEST(FindCallTest, TellsApartNearKeysInFullAndShortFiles) {
 TEST(FindCallTest, IgnoresLineEndsAndEndMarksAfterTheUsedBytes) {
   const std::string tails[] = {"\r\n", "\x1A ", " \x1A", "\x1A\x1A", "\r\r"};
   const std::uint32_t count = 1000;
-  TempDir dir;
+  ScratchDir dir;
   for (const std::string& tail : tails) {
     std::vector<Record> records = Generated(count);
     for (Record& r : records) std::copy(tail.begin(), tail.end(), r.begin() + 127);
@@ -179,7 +179,7 @@ TEST(FindCallTest, AShortReadInsideTheFileCountsAsAboveEveryKey) {
   // the search moves down and still finds what lies below it.
   std::vector<Record> records = Generated(3);
   records[1][50] = 0x1A;
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "db", Bytes(records));
   EXPECT_EQ(Find(dir / "db", Key(GeneratedStation(0).call), 3).found, 0);
   EXPECT_EQ(Find(dir / "db", Key(GeneratedStation(2).call), 3).found, -1);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
 
@@ -61,7 +61,7 @@ class OpenCallDatabaseTest : public ::testing::Test {
     CloseText(Database);
     ASSERT_EQ(chdir(home_), 0);
   }
-  TempDir dir_;
+  ScratchDir dir_;
   char home_[4096];
 };
 
@@ -130,15 +130,20 @@ TEST_F(OpenCallDatabaseTest, FollowsAPathFileOneStepOnly) {
       {"G:\\", false},
       {"G:\\Data", false},  // a directory
       // The line is cut before its second byte, which is still ':': the
-      // path is the empty text, not what follows the cut.
+      // path is the empty text, not what follows the cut. (A head whose
+      // line ends before its drive once named the bytes after the cut as
+      // the path, so the lookup searched a file the path file never named.)
       {"\n:Data\\Disc\\cdb0\\quorbit.129", false},
       {"\r:Data\\Disc\\cdb0\\quorbit.129", false},
+      {"\r\n:Data\\Disc\\cdb0\\quorbit.129", false},
       {std::string("\0:Data\\Disc\\cdb0\\quorbit.129", 28), false},
   };
   for (const Case& c : cases) {
     WriteFile(dir_ / "cdb0/quorbit.129", c.head);
-    bool opened = OpenCallDatabase();
+    bool opened = false;
+    const std::string said = testsupport::CaptureOutput(1, [&] { opened = OpenCallDatabase(); });
     EXPECT_EQ(opened, c.opens) << c.head;
+    EXPECT_EQ(said, c.opens ? "" : "\r\n*** Could not open Quorbit file\r\n") << c.head;
     CloseText(Database);
   }
 }

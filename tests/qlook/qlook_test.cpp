@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(QlookArgumentTest, CutsALongWordTo129Characters) {
 }
 
 TEST(QlookOpenTest, AMissingDatabaseEndsWithStatusOneInBothModes) {
-  TempDir dir;
+  ScratchDir dir;
   for (const std::vector<std::string>& words : {std::vector<std::string>{"K0AAA", "null"},
                                                 std::vector<std::string>{}}) {
     ChildResult r = Qlook(dir.path(), words, "K0AAA\n");
@@ -97,7 +97,7 @@ class QlookCsvDiscTest : public ::testing::Test {
     ChildResult made = RunChild({MKCALLDB_PATH, dir_.path(), "--csv", dir_ / "stations.csv"}, "/");
     ASSERT_EQ(made.status, 0) << made.err;
   }
-  TempDir dir_;
+  ScratchDir dir_;
 };
 
 TEST_F(QlookCsvDiscTest, EntryLinesKeepTheirBlanks) {
@@ -195,7 +195,7 @@ TEST(QlookBadDatabaseTest, AnswersOnAnyRecordFile) {
       {"shorter", shorter, true}, {"ragged end", ragged, true}, {"empty", "", false},
       {"one byte", "/", false},   {"unsorted", unsorted, false}, {"garbage", garbage, false},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const Case& c : cases) {
     WriteFile(DiscFile(dir.path()), c.bytes);
     for (const char* call : {"K0AAA", "N0AZZ", "ZZ9ZZZ", "QZ"}) {
@@ -226,7 +226,7 @@ TEST(QlookBadDatabaseTest, OnlyARegularFileIsADatabase) {
       {"fifo named by a path file", true, true, kBanner + kNotOpened},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     std::string target = c.through_path_file ? dir / "copy.129" : DiscFile(dir.path());
     std::filesystem::create_directories(dir / "cdb0");
     if (c.fifo) {
@@ -246,7 +246,7 @@ TEST(QlookBadDatabaseTest, OnlyARegularFileIsADatabase) {
 TEST(QlookBadDatabaseTest, AnUnreadableDatabaseIsNotFound) {
   bool root = geteuid() == 0;
   if (root && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not available";
-  TempDir dir;
+  ScratchDir dir;
   std::filesystem::copy_file(QLOOK_PATH, dir / "qlook");
   chmod((dir / "qlook").c_str(), 0755);
   WriteFile(dir / "disc/cdb0/quorbit.129", "");

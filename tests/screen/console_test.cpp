@@ -152,7 +152,7 @@ class ConsoleOutputTest : public ConsoleTest {
     console::Window(11, 6, 20, 9);
     console::CurrentAttr = 0x1F;
   }
-  static std::string Row(int row) { return pc::test::RowText(row, 10, 21); }
+  static std::string Row(int row) { return testsupport::EmulatedScreen().Text(row, 10, 21); }
   static void ExpectCursor(int x, int y) {
     EXPECT_EQ(console::WhereX(), x);
     EXPECT_EQ(console::WhereY(), y);
@@ -163,8 +163,8 @@ TEST_F(ConsoleOutputTest, WrapsAtTheRightEdge) {
   console::Write("ABCDEFGHIJKL");
   EXPECT_EQ(Row(6), ".ABCDEFGHIJ.");
   EXPECT_EQ(Row(7), ".KL.........");
-  EXPECT_EQ(pc::test::RowAttrs(6, 11, 20), std::string(10, '\x1F'));
-  EXPECT_EQ(pc::test::AttrAt(10, 6), 0x07);
+  EXPECT_EQ(testsupport::EmulatedScreen().Attrs(6, 11, 20), std::string(10, '\x1F'));
+  EXPECT_EQ(testsupport::EmulatedScreen().Attr(10, 6), 0x07);
   ExpectCursor(3, 2);
 }
 
@@ -174,7 +174,7 @@ TEST_F(ConsoleOutputTest, ScrollsOnlyTheWindowAndBlanksTheNewRowInTheCurrentAttr
   ExpectCursor(1, 4);
   EXPECT_EQ(Row(6), ".2222222222.");
   EXPECT_EQ(Row(9), ".          .");
-  EXPECT_EQ(pc::test::AttrAt(15, 9), 0x1F);
+  EXPECT_EQ(testsupport::EmulatedScreen().Attr(15, 9), 0x1F);
   console::Write("5\n");
   EXPECT_EQ(Row(6), ".3333333333.");
   EXPECT_EQ(Row(8), ".5         .");
@@ -231,7 +231,7 @@ TEST_F(ConsoleOutputTest, LineFeedAtTheBottomScrollsAndWriteLnEndsTheLine) {
   // Every byte other than the four control codes is a glyph.
   const char glyphs[] = {0, 1, 9, 27, static_cast<char>(255)};
   console::Write(std::string_view(glyphs, sizeof glyphs));
-  EXPECT_EQ(pc::test::RowText(9, 11, 15), std::string_view(glyphs, sizeof glyphs));
+  EXPECT_EQ(testsupport::EmulatedScreen().Text(9, 11, 15), std::string_view(glyphs, sizeof glyphs));
 }
 
 TEST_F(ConsoleOutputTest, ClearingUsesTheCurrentAttributeInsideTheWindow) {
@@ -244,9 +244,9 @@ TEST_F(ConsoleOutputTest, ClearingUsesTheCurrentAttributeInsideTheWindow) {
   ExpectCursor(1, 1);
   for (int row = 6; row <= 9; ++row) {
     EXPECT_EQ(Row(row), ".          .");
-    EXPECT_EQ(pc::test::RowAttrs(row, 11, 20), std::string(10, '\x4E'));
+    EXPECT_EQ(testsupport::EmulatedScreen().Attrs(row, 11, 20), std::string(10, '\x4E'));
   }
-  EXPECT_EQ(pc::test::RowText(5, 10, 21), "............");
+  EXPECT_EQ(testsupport::EmulatedScreen().Text(5, 10, 21), "............");
 }
 
 TEST_F(ConsoleTest, KeysDeliverTwoCodeKeysAndPresentTheScreenFirst) {
@@ -302,7 +302,7 @@ TEST_F(ConsoleTest, CtrlBreakEndsTheProgramAtTheNextReadTestOrOutput) {
     } catch (const pc::test::Halted& h) {
       EXPECT_EQ(h.code, 255);
     }
-    EXPECT_EQ(pc::test::RowText(3, 4, 8), " ^C  ");
+    EXPECT_EQ(testsupport::EmulatedScreen().Text(3, 4, 8), " ^C  ");
     EXPECT_EQ(pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor), 0x0300);  // next line, column 1
     EXPECT_FALSE(machine_.keyboard.KeyWaiting());
     EXPECT_EQ(machine_.display.FinishText(), "^C\n");

@@ -180,7 +180,7 @@ TEST_F(DirectTest, SaveAndRestoreCopyTheWindowRowsBackToBack) {
   EXPECT_EQ(area[20] | area[21] << 8, pc::PeekWord(0xB800, (6 * 80 + 10) * 2));
   screen::FillWindow('#', 0x4F);
   EXPECT_EQ(Text(6, 10, 21)[0], before[(5 * 80 + 9) * 2]);
-  EXPECT_EQ(pc::test::RowText(7, 11, 20), "##########");
+  EXPECT_EQ(testsupport::EmulatedScreen().Text(7, 11, 20), "##########");
   screen::RestoreArea(area.data());
   EXPECT_EQ(Snapshot(), before);
 }

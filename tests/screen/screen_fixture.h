@@ -16,6 +16,7 @@
 #include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/windows.h"
+#include "tests/support/shot.h"
 
 namespace screen_test {
 
@@ -51,40 +52,21 @@ inline void SetMode(std::uint16_t ax) {
 }
 
 // The 80 x 25 cells of the active page, character and attribute.
-inline std::vector<std::uint8_t> Snapshot() {
-  const std::uint16_t seg =
-      pc::PeekByte(pc::kBiosSeg, pc::kBdaMode) == 7 ? pc::kMonoSeg : pc::kColourSeg;
-  std::vector<std::uint8_t> cells(4000);
-  for (std::uint16_t i = 0; i < cells.size(); ++i) cells[i] = pc::PeekByte(seg, i);
-  return cells;
-}
-
-// A character as its screen glyph in UTF-8 (the few the tests meet).
-inline std::string Glyph(std::uint8_t c) {
-  static const std::map<std::uint8_t, const char*> glyphs = {
-      {7, "•"},   {10, "◙"},  {13, "♪"},  {177, "▒"}, {179, "│"}, {183, "╖"}, {184, "╕"},
-      {186, "║"}, {187, "╗"}, {188, "╝"}, {189, "╜"}, {190, "╛"}, {191, "┐"}, {192, "└"},
-      {196, "─"}, {200, "╚"}, {201, "╔"}, {205, "═"}, {211, "╙"}, {212, "╘"}, {213, "╒"},
-      {214, "╓"}, {217, "┘"}, {218, "┌"}};
-  if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
-  const auto it = glyphs.find(c);
-  return it == glyphs.end() ? "?" : it->second;
-}
+inline std::vector<std::uint8_t> Snapshot() { return testsupport::EmulatedScreen().cells; }
 
 // Row `row` (1-based) from column `first` to `last` as glyphs.
 inline std::string Text(int row, int first = 1, int last = 80) {
-  std::string s;
-  for (int c = first; c <= last; ++c) s += Glyph(pc::test::CharAt(c, row));
-  return s;
+  return testsupport::EmulatedScreen().Glyphs(row, first, last);
 }
 
 // Row `row` as one letter per cell: the legend's letter for the attribute,
 // '?' for one the legend lacks.
 inline std::string Attrs(int row, const std::map<std::uint8_t, char>& legend, int first = 1,
                          int last = 80) {
+  const testsupport::Shot screen = testsupport::EmulatedScreen();
   std::string s;
   for (int c = first; c <= last; ++c) {
-    const auto it = legend.find(pc::test::AttrAt(c, row));
+    const auto it = legend.find(screen.Attr(c, row));
     s += it == legend.end() ? '?' : it->second;
   }
   return s;

@@ -11,6 +11,7 @@
 #include "pc/pc.h"
 #include "screen/console.h"
 #include "screen/windows.h"
+#include "tests/support/shot.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ void Put(int col, int row, std::uint8_t code, std::uint8_t attr) {
 // Presents the screen, then reports it.
 void Show() {
   pc::GetDisplay().Present();
+  const testsupport::Shot shown = testsupport::EmulatedScreen();
   char msg[1 + 4000 + 2];
   msg[0] = 'S';
-  for (int i = 0; i < 4000; ++i) msg[1 + i] = static_cast<char>(pc::PeekByte(pc::kColourSeg, static_cast<std::uint16_t>(i)));
-  const std::uint16_t cursor = pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor);
-  msg[4001] = static_cast<char>(cursor & 0xFF);
-  msg[4002] = static_cast<char>(cursor >> 8);
+  std::memcpy(msg + 1, shown.cells.data(), 4000);
+  msg[4001] = static_cast<char>(shown.cursor_col - 1);
+  msg[4002] = static_cast<char>(shown.cursor_row - 1);
   Send(msg, sizeof msg);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
 #include "tools/calldb/generator.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::string Pad(const std::string& text, std::size_t width) {
 }
 
 TEST(MkcalldbCsvTest, WritesPaddedRecordsInKeyOrder) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "s.csv", kHeader +
                                "qr3vw,ROSA,M,QUILL,III,\"12 HILL RD, APT 4\",ASHTON,VT,05001,A,7B,12345\r\n"
                                "Q3VW,\"SAY \"\"HI\"\"\",,VAN,,PO BOX 9,NOWHERE,NV,,T,,\n"
@@ -67,14 +67,14 @@ TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {
       {good + "QR2AB,\"x\"y,,,,,,,,,,\n", "s.csv:3: characters after a closing quote"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     WriteFile(dir / "s.csv", kHeader + c.rows);
     ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
     EXPECT_NE(r.status, 0) << c.rows;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "disc")) << c.rows;
   }
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "s.csv", "call,first\n" + good);
   ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
   EXPECT_NE(r.status, 0);
@@ -85,7 +85,7 @@ TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {
 }
 
 TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
-  TempDir dir;
+  ScratchDir dir;
   ChildResult r = Mkcalldb({dir / "disc", "--count", "300"});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string bytes = ReadFile(DiscFile(dir / "disc"));
@@ -101,7 +101,7 @@ TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
 }
 
 TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "disc/CDB0/QUORBIT.129", "old");
   ChildResult r = Mkcalldb({dir / "disc", "--count", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -115,7 +115,7 @@ TEST(MkcalldbArgumentsTest, HelpAndMistakes) {
   ChildResult help = Mkcalldb({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: mkcalldb"), std::string::npos);
-  TempDir dir;
+  ScratchDir dir;
   const std::vector<std::string> mistakes[] = {
       {}, {"--count", "5"}, {dir / "d", "--count", "x"}, {dir / "d", "--count", "99999999"},
       {dir / "d", "--count"}, {dir / "d", "--csv"}, {dir / "d", "--uls", "x"}};

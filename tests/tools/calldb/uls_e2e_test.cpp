@@ -1,16 +1,13 @@
 // mkcalldb --uls run as the real executable on a hand-made dump, then the
 // real qlook looking the stations up on the disc it wrote.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
+#include "tests/support/pty.h"
 
 namespace {
 
@@ -29,17 +26,17 @@ std::string Answer(const std::string& disc, const std::string& call) {
 class UlsDiscTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new TempDir;
+    dir_ = new ScratchDir;
     made_ = new ChildResult(RunChild({MKCALLDB_PATH, *dir_ / "disc", "--uls", ULS_DATA}, "/"));
   }
   static void TearDownTestSuite() {
     delete made_;
     delete dir_;
   }
-  static TempDir* dir_;
+  static ScratchDir* dir_;
   static ChildResult* made_;
 };
-TempDir* UlsDiscTest::dir_;
+ScratchDir* UlsDiscTest::dir_;
 ChildResult* UlsDiscTest::made_;
 
 TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
@@ -100,7 +97,7 @@ TEST_F(UlsDiscTest, InactiveAndMalformedLicencesAreNotOnTheDisc) {
 }
 
 TEST(UlsImportRun, AMissingFileWritesNothing) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "dump/EN.dat", "");
   WriteFile(dir / "dump/HD.dat", "");
   ChildResult r = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", dir / "dump"}, "/");
@@ -113,28 +110,12 @@ TEST(UlsImportRun, AMissingFileWritesNothing) {
 
 // On a terminal the import shows its progress on one line, cleared at the end.
 TEST(UlsImportRun, ShowsProgressOnATerminal) {
-  TempDir dir;
-  int master;
-  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::string disc = dir / "disc";
-    execl(MKCALLDB_PATH, MKCALLDB_PATH, disc.c_str(), "--uls", ULS_DATA, nullptr);
-    _exit(127);
-  }
-  std::string shown;
-  char buf[4096];
-  while (true) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) break;
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO once the child has gone
-    shown.append(buf, static_cast<std::size_t>(n));
-  }
-  close(master);
-  int status;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+  ScratchDir dir;
+  testsupport::Pty t;
+  ASSERT_TRUE(t.Start({MKCALLDB_PATH, dir / "disc", "--uls", ULS_DATA}));
+  const int code = t.WaitExit(20000);
+  const std::string& shown = t.Output();
+  ASSERT_EQ(code, 0) << shown;
   std::size_t at = shown.find("\rreading EN.dat 100%");
   ASSERT_NE(at, std::string::npos) << shown;
   EXPECT_LT(shown.rfind("\rreading"), shown.find("\r\033[K"));  // cleared after the last

@@ -5,11 +5,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
 
 namespace {
 
@@ -25,26 +25,22 @@ bool WaitFor(const std::function<bool()>& done, int timeout_ms = 20000) {
 class LabrixInTmux {
  public:
   explicit LabrixInTmux(const std::string& socket) : socket_(socket) {}
-  ~LabrixInTmux() { Run("kill-server"); }
+  ~LabrixInTmux() { Run({"kill-server"}); }
 
-  std::string Run(const std::string& args) {
-    std::string out;
-    std::FILE* p = popen(("tmux -L " + socket_ + " " + args + " 2>&1").c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
+  std::string Run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"tmux", "-L", socket_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ChildResult r = RunChild(argv);
+    return r.out + r.err;
   }
-  std::string Screen() { return Run("capture-pane -p -t uls"); }
+  std::string Screen() { return Run({"capture-pane", "-p", "-t", "uls"}); }
 
  private:
   std::string socket_;
 };
 
 TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
-  TempDir dir;
+  ScratchDir dir;
   ChildResult made = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", ULS_DATA}, "/");
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
@@ -57,7 +53,7 @@ TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
                         ":/usr/bin:/bin LANG=C.UTF-8 LABRIX_PRINTER=" + (dir / "printer") +
                         " " + LABRIX_PATH + " " + (dir / "disc") + " N; echo $? >" +
                         (dir / "exit");
-  tmux.Run("new-session -d -s uls -x 80 -y 25 '" + command + "'");
+  tmux.Run({"new-session", "-d", "-s", "uls", "-x", "80", "-y", "25", command});
   auto menu = [&] { return tmux.Screen().find("Select option to perform.") != std::string::npos; };
   ASSERT_TRUE(WaitFor(menu)) << tmux.Screen();
 
@@ -65,10 +61,10 @@ TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
       "\x0e* K1A *\r\nALICE B ADAMS \r\n1 ELM ST\r\nBOSTON, MA 02108\r\n\r\n\r\n"
       "\x0e* W6CLB *\r\n   SILICON VALLEY AMATE \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n\r\n\r\n"
       "\x0e* KH6XYZ/P *\r\nRENE   KA?AHUMANU \r\n8 LAVA RD\r\nHILO, HI 96720\r\n\r\n\r\n";
-  tmux.Run("send-keys -t uls S");
+  tmux.Run({"send-keys", "-t", "uls", "S"});
   ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "work/LABRIX.LBL") == labels && menu(); }))
       << ReadFile(dir / "work/LABRIX.LBL") << tmux.Screen();
-  tmux.Run("send-keys -t uls Q");
+  tmux.Run({"send-keys", "-t", "uls", "Q"});
   ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir / "exit").empty(); })) << tmux.Screen();
   EXPECT_EQ(ReadFile(dir / "exit"), "0\n");
 }

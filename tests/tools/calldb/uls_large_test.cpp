@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/qlook/support.h"
+#include "tests/qlook/disc.h"
 #include "tools/calldb/generator.h"
 
 namespace {
@@ -29,7 +29,7 @@ void WriteDump(const std::string& folder) {
 }
 
 TEST(UlsLargeDump, QlookFindsStationsPastTheDesignedRecordCount) {
-  TempDir dir;
+  ScratchDir dir;
   WriteDump(dir.path());
   ChildResult made = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", dir.path()}, "/", "", 240000);
   ASSERT_EQ(made.status, 0) << made.err;

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -87,16 +89,7 @@ TEST(UlsClean, PadsToWidth) {
 
 class UlsImport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/uls_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { testsupport::WriteFile(scratch_ / name, text); }
   void Files(const std::string& en, const std::string& hd, const std::string& am) {
     Write("EN.dat", en);
     Write("HD.dat", hd);
@@ -122,7 +115,8 @@ class UlsImport : public ::testing::Test {
     return ok;
   }
 
-  std::string dir_;
+  testsupport::ScratchDir scratch_;
+  std::string dir_ = scratch_.path();
   std::map<std::string, Station> stations_;
   uls::Summary summary_;
   std::string warnings_, error_;

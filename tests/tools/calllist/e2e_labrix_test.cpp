@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "tests/labrix/e2e_fixture.h"
-#include "tests/qlook/support.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 #include "tools/calldb/generator.h"
 
 namespace labrix_e2e {
@@ -23,11 +24,11 @@ std::string Label(const std::string& full, std::uint32_t n) {
 class CallListE2e : public E2eTest {};
 
 TEST_F(CallListE2e, LabrixFindsEveryStationOfTheCallList) {
-  WriteFile("log.adi", ::ReadFile(std::string(CALLLIST_DATA) + "/fixture.adi"));
-  const ChildResult made = RunChild({MKCALLLIST_PATH, "log.adi"}, dir);
+  WriteFile("log.adi", testsupport::ReadFile(std::string(CALLLIST_DATA) + "/fixture.adi"));
+  const testsupport::ChildResult made = testsupport::RunChild({MKCALLLIST_PATH, "log.adi"}, dir);
   ASSERT_EQ(made.status, 0) << made.err;
 
-  PtyTerminal t;
+  Pty t;
   Start(t, {"disc", "N"});
   WaitMenu(t);
   Type(t, "s");

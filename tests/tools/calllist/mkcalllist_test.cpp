@@ -8,18 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "tests/qlook/support.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/scratch.h"
 #include "tools/calldb/generator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ChildResult;
+using testsupport::ReadFile;
+using testsupport::RunChild;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
 
 const std::string kData = CALLLIST_DATA;
 constexpr const char* kMarch1 = "SOURCE_DATE_EPOCH=1709294400";  // 2024-03-01 12:00 UTC
 
 // mkcalllist in `dir` with the environment additions `env`.
-ChildResult Mkcalllist(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+ChildResult Mkcalllist(const ScratchDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{"/usr/bin/env"};
   argv.insert(argv.end(), env.begin(), env.end());
   argv.push_back(MKCALLLIST_PATH);
@@ -47,7 +54,7 @@ std::vector<std::string> Calls(const std::string& list) {
 }
 
 TEST(MkcalllistTest, TurnsTheFixtureLogIntoTheCallList) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "log.adi", Fixture("fixture.adi"));
   const ChildResult r = Mkcalllist(dir, {"log.adi"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -61,7 +68,7 @@ TEST(MkcalllistTest, TurnsTheFixtureLogIntoTheCallList) {
 }
 
 TEST(MkcalllistTest, MarkSentChangesOnlyTheFieldsOfTheChosenContacts) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "log.adi", Fixture("fixture.adi"));
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "marked.adi"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -73,7 +80,7 @@ TEST(MkcalllistTest, MarkSentChangesOnlyTheFieldsOfTheChosenContacts) {
 }
 
 TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=1704153599"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", "<QSL_SDATE:8>20240101"));
@@ -97,7 +104,7 @@ TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
       {{"--all", "--via", "M"}, {"KD0AAA"}},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     WriteFile(dir / "log.adi", Fixture("fixture.adi"));
     std::vector<std::string> args{"log.adi"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -108,7 +115,7 @@ TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
 }
 
 TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
   WriteFile(dir / "tolv.lbl", "1$OLD$\r\n");
   fs::permissions(dir / "tolv.lbl", fs::perms(0640));
@@ -122,7 +129,7 @@ TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
 }
 
 TEST(MkcalllistTest, WhenNothingIsChosenSaysSoAndWritesNothing) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "") + Contact("N0AAA", "N"));
   WriteFile(dir / "TOLV.LBL", "1$OLD$\r\n");
   ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
@@ -155,7 +162,7 @@ TEST(MkcalllistTest, RefusesALogThatHoldsNoRecord) {
       {"ADX", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX><HEADER></HEADER></ADX>\n", "ADX (XML)"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
+    ScratchDir dir;
     WriteFile(dir / "log.adi", c.log);
     WriteFile(dir / "TOLV.LBL", "1$OLD$\r\n");
     const ChildResult r = Mkcalllist(dir, {"log.adi", "--all", "--mark-sent", "out.adi"});
@@ -164,7 +171,7 @@ TEST(MkcalllistTest, RefusesALogThatHoldsNoRecord) {
     EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), "1$OLD$\r\n") << c.what;
     EXPECT_FALSE(fs::exists(dir / "out.adi")) << c.what;
   }
-  TempDir dir;
+  ScratchDir dir;
   ChildResult r = Mkcalllist(dir, {"missing.adi"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("missing.adi: No such file or directory"), std::string::npos) << r.err;
@@ -174,7 +181,7 @@ TEST(MkcalllistTest, RefusesALogThatHoldsNoRecord) {
 }
 
 TEST(MkcalllistTest, ReportsDamagedRecordsAndReadsTheRest) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string good = Contact("K0AAA", "R");
   const std::string bad_tag = "<CALL:5 N0AAA<QSL_SENT:1>R<EOR>\n";
   const std::string tail = "<CALL:5>W0AAA<QSL_SENT:1>R\n<CALL:40>AA0AAA";
@@ -204,7 +211,7 @@ TEST(MkcalllistTest, ReportsDamagedRecordsAndReadsTheRest) {
 }
 
 TEST(MkcalllistTest, NeverWritesOverTheLog) {
-  TempDir dir;
+  ScratchDir dir;
   const std::string log = Contact("K0AAA", "R");
   WriteFile(dir / "log.adi", log);
   ASSERT_EQ(link((dir / "log.adi").c_str(), (dir / "other.adi").c_str()), 0);
@@ -228,7 +235,7 @@ TEST(MkcalllistTest, NeverWritesOverTheLog) {
 }
 
 TEST(MkcalllistTest, ACallListThatCannotBeWrittenReplacesNothing) {
-  TempDir dir;
+  ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
   const ChildResult r = Mkcalllist(dir, {"log.adi", "-o", "missing/TOLV.LBL"});
   EXPECT_EQ(r.status, 4);
@@ -241,7 +248,7 @@ TEST(MkcalllistTest, ACallListThatCannotBeWrittenReplacesNothing) {
 }
 
 TEST(MkcalllistTest, WarnsPastTheLabelProgramsLimitAndMarksOnlyWhatItReads) {
-  TempDir dir;
+  ScratchDir dir;
   std::string log;
   for (std::uint32_t n = 0; n < 2050; ++n) log += Contact(GeneratedStation(n).call, "R");
   WriteFile(dir / "log.adi", log);
@@ -273,7 +280,7 @@ TEST(MkcalllistTest, CommandLine) {
       {{"a.adi", "-o"}, "-o wants a value"},
       {{"a.adi", "--mark-sent"}, "--mark-sent wants a value"},
   };
-  TempDir dir;
+  ScratchDir dir;
   for (const Case& c : cases) {
     const ChildResult r = Mkcalllist(dir, c.args);
     EXPECT_EQ(r.status, 2) << c.message;

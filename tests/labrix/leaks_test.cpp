@@ -4,7 +4,6 @@
 // checker also looks at everything else the run allocated.
 #include <dirent.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "labrix/search.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
+#include "tests/support/child.h"
 
 namespace labrix_test {
 namespace {
@@ -31,7 +31,8 @@ int OpenFiles() {
 TEST_F(LabrixTest, AThousandWindowsAndAFullSearchLeaveNothingBehind) {
   std::filesystem::create_directories(dir + "/bin");
   std::filesystem::copy_file(QLOOK_EXE, dir + "/bin/qlook");
-  ASSERT_EQ(std::system((std::string(MKCALLDB_EXE) + " " + dir + "/disc --count 2048 >/dev/null").c_str()), 0);
+  const testsupport::ChildResult made = testsupport::RunChild({MKCALLDB_EXE, dir + "/disc", "--count", "2048"});
+  ASSERT_EQ(made.status, 0) << made.err;
   WriteFile("LABRIX.LBL", "");
   const std::string records = ReadFile("disc/cdb0/quorbit.129");
   ASSERT_EQ(records.size(), 2048u * 129);

@@ -1,0 +1,23 @@
+// One print job to a CUPS queue through libcups, bounded in time so that a
+// dead or silent server never holds the caller.
+#pragma once
+
+#include <cstddef>
+
+namespace cupsjob {
+
+// One job to a CUPS queue; `queue` empty means the default destination.
+// `format` is a MIME type: kRaw (bytes reach the printer unchanged) or "application/pdf".
+// Every exchange with the server is bounded (10 seconds), so a dead server never
+// holds the caller. On failure returns false and copies CUPS's reason
+// (cupsLastErrorString, or a reason of our own where CUPS has none) into `reason`.
+inline constexpr const char* kRaw = "application/vnd.cups-raw";
+bool Submit(const char* queue, const char* title, const char* format,
+            const void* data, std::size_t len, char* reason, std::size_t reason_size);
+
+namespace cupsjob_testing {
+// Shortens the bound so that tests of a silent server need not wait 10 s.
+void SetLimitMs(int ms);
+}  // namespace cupsjob_testing
+
+}  // namespace cupsjob

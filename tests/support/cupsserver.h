@@ -1,0 +1,84 @@
+// A private CUPS server for tests: the system's cupsd on a free 127.0.0.1
+// port, with its configuration, spool, cache, logs, state and ServerBin in a
+// scratch folder of its own; the system's CUPS setup is never read or touched.
+// Its raw queues print through a backend of the tests' own that appends each
+// job's bytes to a file, so a test sees exactly what reached the printer.
+//
+// Queues are administered over a socket in the scratch folder, authenticated
+// by peer credentials: only the user running the tests (root, or the user
+// cupsd runs as) may add queues, so no other local user can make a queue
+// whose backend runs as root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class CupsServer {
+ public:
+  CupsServer() = default;
+  CupsServer(const CupsServer&) = delete;
+  CupsServer& operator=(const CupsServer&) = delete;
+  ~CupsServer() { Stop(); }
+
+  // True when cupsd and lpadmin are installed.
+  static bool Installed();
+
+  // Starts cupsd and waits until it accepts connections. On success sets
+  // CUPS_SERVER to Address() and HOME to a scratch folder (so no user
+  // lpoptions or client.conf leak in), clears PRINTER and LPDEST, and makes
+  // this process's libcups read them again. False with a reason otherwise.
+  bool Start(std::string* reason);
+
+  // "127.0.0.1:PORT" while running.
+  const std::string& Address() const { return address_; }
+
+  // Adds an enabled raw queue; returns the file that receives its jobs
+  // (created empty), or "" with a reason.
+  std::string AddRawQueue(const std::string& name, std::string* reason);
+
+  // Makes `name` the server's default destination.
+  bool SetDefault(const std::string& name, std::string* reason);
+
+  // Makes `name` refuse jobs, as a queue does that an administrator stopped.
+  bool Reject(const std::string& name, std::string* reason);
+
+  struct Job {
+    int id;
+    std::string queue, title, format;
+    int state;  // IPP job state: 3 pending ... 9 completed
+  };
+  // Every job the server has seen, oldest first.
+  bool Jobs(std::vector<Job>* jobs, std::string* reason) const;
+
+  // Waits until no job is pending, held or printing. False with a reason on a
+  // timeout, or when a job ended other than completed (its state and the
+  // server's last error line).
+  bool WaitJobsDone(int timeout_ms, std::string* reason);
+
+  // Ends cupsd, removes the scratch folder, restores the environment.
+  void Stop();
+
+ private:
+  bool Launch(std::string* reason);
+  bool Lpadmin(const char* const* args, std::string* reason);
+  std::string LastLogError() const;
+
+  std::string scratch_;
+  std::string address_;
+  std::string socket_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  Saved saved_[4] = {{"CUPS_SERVER", false, {}}, {"HOME", false, {}}, {"PRINTER", false, {}}, {"LPDEST", false, {}}};
+  bool env_changed_ = false;
+};
+
+}  // namespace testsupport
