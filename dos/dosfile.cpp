@@ -36,7 +36,10 @@ bool IsDirectory(const char* path) {
 // as a negative number.
 int OpenRegular(const char* path, int flags) {
   const int fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) return errno == EISDIR || errno == ENXIO ? -kFileNotFound : -DosError(errno, IoOp::kOpen);
+  // Creating over a directory is denied, as in DOS; a FIFO without a reader
+  // is no file.
+  const bool missing = errno == ENXIO || (errno == EISDIR && !(flags & O_CREAT));
+  if (fd < 0) return missing ? -kFileNotFound : -DosError(errno, IoOp::kOpen);
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
   close(fd);

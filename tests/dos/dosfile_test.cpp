@@ -226,31 +226,27 @@ TEST_F(DosFileTest, MisuseEndsWithFileNotOpen) {
   dos::Close(f);
 }
 
-TEST_F(DosFileTest, FullDeviceEndsWithDiskWriteError) {
-  dos::TextFile f;
-  dos::Assign(f, "/dev/full");
-  ASSERT_EQ(dos::Rewrite(f), 0);
-  EXPECT_EQ(RuntimeError([&] { dos::WriteLn(f, "line"); }), 101);
-}
-
-TEST_F(DosFileTest, DeviceOutputIsHandedOverWithEveryLine) {
+// Only a regular file is a text file: devices, terminals and FIFOs fail as
+// a missing file does, and no open waits for the other end of a FIFO.
+TEST_F(DosFileTest, WhatIsNotARegularFileIsMissing) {
   int master, slave;
   char slave_name[128];
   ASSERT_EQ(openpty(&master, &slave, slave_name, nullptr, nullptr), 0);
-  termios tio;
-  ASSERT_EQ(tcgetattr(slave, &tio), 0);
-  cfmakeraw(&tio);
-  ASSERT_EQ(tcsetattr(slave, TCSANOW, &tio), 0);
+  ASSERT_EQ(mkfifo("fifo", 0666), 0);
   dos::TextFile f;
-  dos::Assign(f, slave_name);
-  ASSERT_EQ(dos::Rewrite(f), 0);
-  dos::WriteLn(f, "first");
-  pollfd p{master, POLLIN, 0};
-  ASSERT_EQ(poll(&p, 1, 5000), 1);
-  char buf[32];
-  ssize_t n = read(master, buf, sizeof buf);
-  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "first\r\n");
-  dos::Close(f);
+  struct Case {
+    const char* name;
+    int (*open)(dos::TextFile&, const dos::Where&);
+  };
+  const Case cases[] = {
+      {"/dev/zero", dos::Reset}, {"/dev/full", dos::Rewrite}, {"/dev/null", dos::Append},
+      {slave_name, dos::Rewrite}, {"fifo", dos::Reset}, {"fifo", dos::Rewrite}, {"fifo", dos::Append},
+  };
+  for (const Case& c : cases) {
+    dos::Assign(f, c.name);
+    EXPECT_EQ(c.open(f, dos::Where::current()), 2) << c.name;
+    EXPECT_EQ(f.mode, dos::TextFile::Mode::kClosed);
+  }
   close(slave);
   close(master);
 }

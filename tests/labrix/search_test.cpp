@@ -266,12 +266,14 @@ TEST_F(SearchTest, ALabelFileThatCannotBeAppendedToEndsTheProgram) {
   EXPECT_EQ(display.finish_text, "I/O ERROR attempting append to LABRIX.LBL file.\n");
 }
 
-TEST_F(SearchTest, AFullDiskLeavesNoPartOfABlock) {
+// A device is no label file: nothing is written to it.
+TEST_F(SearchTest, ALabelFileThatIsADeviceCannotBeAppendedTo) {
   Calls({{"K0AAA", "K0AAA"}});
   fs::remove(dir + "/LABRIX.LBL");
   fs::create_symlink("/dev/full", dir + "/LABRIX.LBL");
-  EXPECT_EQ(Run(SearchCdrom), 101);
-  EXPECT_EQ(display.finish_text.substr(0, 18), "Runtime error 101 ");
+  EXPECT_EQ(Run(SearchCdrom), 1);
+  EXPECT_NE(display.finish_text.find("I/O ERROR attempting append to LABRIX.LBL file."), std::string::npos)
+      << display.finish_text;
 }
 
 TEST_F(SearchTest, TheAnswerReadIsTheOneJustWrittenWhateverTheCaseOfOldFiles) {
