@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dos/displayname.h"
+#include "dos/dosdir.h"
 #include "dos/dosfile.h"
 #include "dos/printer.h"
 #include "dos/runtimeerror.h"
@@ -70,8 +71,9 @@ bool PrintLine(const dos::Text<255>& line) {
 // Hands the run to a printer that takes whole runs (a job, a PDF), asking
 // again until it is taken or dropped.
 void EndRun() {
-  dos::PathText sheet_program;
-  FindProgram("lblsheet", sheet_program);
+  dos::PathText found, sheet_program;
+  FindProgram("lblsheet", found);
+  if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
   while (!dos::EndPrintRun(sheet_program.CStr())) {
     console::CheckBreak();
     if (!AskRetry()) {
