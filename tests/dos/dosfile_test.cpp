@@ -29,10 +29,15 @@ std::string Str(const dos::Text<N>& t) {
 
 class DosFileTest : public dostest::ScratchDir {
  protected:
-  // Every line of `name` read into a Text<8> until Eof, then two reads past it.
-  std::vector<std::string> ReadAll(const char* name) {
+  // Every line of `name` read into a Text<8> until Eof, then two reads past
+  // it; `posix_lines`: bound with AssignPosixLines.
+  std::vector<std::string> ReadAll(const char* name, bool posix_lines = false) {
     dos::TextFile f;
-    dos::Assign(f, name);
+    if (posix_lines) {
+      dos::AssignPosixLines(f, name);
+    } else {
+      dos::Assign(f, name);
+    }
     EXPECT_EQ(dos::Reset(f), 0);
     std::vector<std::string> lines;
     dos::Text<8> line;
@@ -71,6 +76,24 @@ TEST_F(DosFileTest, ReadsLinesByTheTextFileRules) {
   for (const Case& c : cases) {
     WriteFile("in.txt", c.bytes);
     EXPECT_EQ(ReadAll("in.txt"), c.lines) << c.bytes;
+  }
+}
+
+TEST_F(DosFileTest, APosixLinesFileAlsoEndsALineAtALoneLf) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ab\ncd\n", {"ab", "cd"}},
+      {"a\rb\n\rc", {"a", "b", "", "c"}},             // LF CR: two line ends
+      {"ab\r\ncd\nef\r", {"ab", "cd", "ef"}},        // mixed
+      {"0123456789AB\nnext", {"01234567", "next"}},  // cut to 8, rest of line skipped
+      {"a\n\x1a" "b\n", {"a"}},
+  };
+  for (const Case& c : cases) {
+    WriteFile("in.txt", c.bytes);
+    EXPECT_EQ(ReadAll("in.txt", true), c.lines) << c.bytes;
   }
 }
 
