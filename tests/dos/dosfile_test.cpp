@@ -59,6 +59,7 @@ TEST_F(DosFileTest, ReadsLinesByTheTextFileRules) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
+    bool posix_lines = false;  // bound with AssignPosixLines
   };
   const Case cases[] = {
       {"ab\r\ncd\r\n", {"ab", "cd"}},
@@ -72,28 +73,16 @@ TEST_F(DosFileTest, ReadsLinesByTheTextFileRules) {
       {"0123456789AB\r\nnext", {"01234567", "next"}},  // cut to 8, rest of line skipped
       {"0123456789\x1a" "AB\r\n", {"01234567"}},
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      // A lone LF ends a line too where the file is bound for it.
+      {"ab\ncd\n", {"ab", "cd"}, true},
+      {"a\rb\n\rc", {"a", "b", "", "c"}, true},             // LF CR: two line ends
+      {"ab\r\ncd\nef\r", {"ab", "cd", "ef"}, true},        // mixed
+      {"0123456789AB\nnext", {"01234567", "next"}, true},  // cut to 8, rest of line skipped
+      {"a\n\x1a" "b\n", {"a"}, true},
   };
   for (const Case& c : cases) {
     WriteFile("in.txt", c.bytes);
-    EXPECT_EQ(ReadAll("in.txt"), c.lines) << c.bytes;
-  }
-}
-
-TEST_F(DosFileTest, APosixLinesFileAlsoEndsALineAtALoneLf) {
-  struct Case {
-    std::string bytes;
-    std::vector<std::string> lines;
-  };
-  const Case cases[] = {
-      {"ab\ncd\n", {"ab", "cd"}},
-      {"a\rb\n\rc", {"a", "b", "", "c"}},             // LF CR: two line ends
-      {"ab\r\ncd\nef\r", {"ab", "cd", "ef"}},        // mixed
-      {"0123456789AB\nnext", {"01234567", "next"}},  // cut to 8, rest of line skipped
-      {"a\n\x1a" "b\n", {"a"}},
-  };
-  for (const Case& c : cases) {
-    WriteFile("in.txt", c.bytes);
-    EXPECT_EQ(ReadAll("in.txt", true), c.lines) << c.bytes;
+    EXPECT_EQ(ReadAll("in.txt", c.posix_lines), c.lines) << c.bytes;
   }
 }
 
