@@ -1,0 +1,337 @@
+// lblsheet: lays the label printer's byte stream out on label sheets as a
+// PDF, with a PNG preview of the first page, and prints it through CUPS.
+#include <fcntl.h>
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/cupsjob.h"
+#include "tools/labelsheet/pendingfile.h"
+#include "tools/labelsheet/sheetdrawing.h"
+#include "tools/labelsheet/sheettable.h"
+
+namespace {
+
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr int kNotPrinted = 3;  // the PDF is written, the print job failed
+constexpr double kMaxOffset = 72;
+constexpr const char* kDefaultSheet = "5160";
+
+// The command line.
+const char* label_path;
+const char* pdf_path;
+const char* png_path;
+const char* print_queue;  // null: not printed; empty: the default destination
+const char* sheet_name = kDefaultSheet;
+const char* start_text = "1";
+const char* offset_text = "0,0";
+bool outline;
+bool list_sheets;
+
+sheets::Table table;
+
+void Usage() {
+  std::printf(
+      "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
+      "                [--outline] [--png OUT.png] [--print QUEUE]\n"
+      "       lblsheet --list-sheets\n"
+      "       lblsheet --help | --version\n"
+      "\n"
+      "Lays out the bytes sent to the label printer (LABRIX.LBL, or a print run kept\n"
+      "in a file) on a sheet of labels, one printer label (six lines) to a cell, row\n"
+      "by row, and writes them to OUT.pdf.\n"
+      "\n"
+      "  --sheet NAME     the label sheet (%s by default; --list-sheets shows them)\n"
+      "  --start N        the first cell to use on the first page, from 1\n"
+      "  --offset DX,DY   moves everything DX points right and DY points down\n"
+      "  --outline        draws every cell's edge, for lining the sheet up\n"
+      "  --png OUT.png    also writes the first page as a 96 dpi picture\n"
+      "  --print QUEUE    also prints the PDF on that CUPS queue ('' for the default)\n"
+      "  --list-sheets    prints the sheets with their sizes\n"
+      "\n"
+      "Further sheets go in ~/.config/labrix/sheets, in the form of the installed\n"
+      "table (see lblsheet(1)).\n",
+      kDefaultSheet);
+}
+
+int Fail(const char* format, const char* a = "", const char* b = "") {
+  std::fprintf(stderr, "lblsheet: ");
+  std::fprintf(stderr, format, a, b);
+  std::fprintf(stderr, "\n");
+  return kFailure;
+}
+
+int UsageError(const char* format, const char* a = "", const char* b = "") {
+  Fail(format, a, b);
+  std::fprintf(stderr, "Try 'lblsheet --help'.\n");
+  return kUsage;
+}
+
+// Parses the options; -1 to go on, else the exit status.
+int ParseOptions(int argc, char** argv) {
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kHelp, kVersion };
+  static const option options[] = {
+      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
+      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
+      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
+      {"list-sheets", no_argument, nullptr, kList},
+      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, ":", options, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case kSheet: sheet_name = optarg; break;
+      case kStart: start_text = optarg; break;
+      case kOffset: offset_text = optarg; break;
+      case kOutline: outline = true; break;
+      case kPng: png_path = optarg; break;
+      case kPrint: print_queue = optarg; break;
+      case kList: list_sheets = true; break;
+      case kHelp: Usage(); return 0;
+      case kVersion: std::printf("lblsheet %s\n", LBLSHEET_VERSION); return 0;
+      case ':': return UsageError("%s needs a value", argv[optind - 1]);
+      default: return UsageError("unknown option %s", argv[optind - 1]);
+    }
+  }
+  const int positional = argc - optind;
+  if (list_sheets) return -1;
+  if (positional != 2) return UsageError("give the label file and the PDF file to write");
+  label_path = argv[optind];
+  pdf_path = argv[optind + 1];
+  return -1;
+}
+
+// The whole of a file; false with errno when it cannot be read.
+bool ReadAll(const char* path, std::string& bytes) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool AddTable(const char* name, const char* text, std::size_t size) {
+  int line;
+  char reason[160];
+  if (sheets::Parse(table, text, size, line, reason, sizeof reason)) return true;
+  std::fprintf(stderr, "lblsheet: %s:%d: %s\n", name, line, reason);
+  return false;
+}
+
+// A table file that may be missing; false when it is there and bad.
+bool AddTableFile(const std::string& path) {
+  std::string text;
+  if (!ReadAll(path.c_str(), text)) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    Fail("cannot read the sheet table %s: %s", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  return AddTable(path.c_str(), text.data(), text.size());
+}
+
+// The installed table lies beside the program's own folder, wherever it was installed.
+std::string InstalledTable() {
+  char exe[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  char* slash = std::strrchr(exe, '/');
+  if (!slash) return "";
+  *slash = '\0';
+  return std::string(exe) + "/" + LBLSHEET_TABLE_FROM_BIN;
+}
+
+std::string UserTable() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return std::string(config) + "/labrix/sheets";
+  const char* home = std::getenv("HOME");
+  if (!home || !home[0]) return "";
+  return std::string(home) + "/.config/labrix/sheets";
+}
+
+bool LoadTables() {
+  if (!AddTable("the built-in sheet table", sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable))) return false;
+  const std::string installed = InstalledTable();
+  if (!installed.empty() && !AddTableFile(installed)) return false;
+  const std::string user = UserTable();
+  return user.empty() || AddTableFile(user);
+}
+
+void ListSheets() {
+  for (int i = 0; i < table.count; ++i) {
+    const sheets::Sheet& s = table.sheets[i];
+    char size[64];
+    std::snprintf(size, sizeof size, "%g x %g %s", s.label_w, s.label_h, s.unit);
+    if (s.columns * s.rows == 1) {
+      std::printf("%-10s %-18s one a page\n", s.name, size);
+    } else {
+      std::printf("%-10s %-18s %d x %d on %s\n", s.name, size, s.columns, s.rows, s.paper);
+    }
+  }
+}
+
+bool ParseStart(const char* text, int cells, int& start) {
+  double value;
+  if (!sheets::ParseDecimal(text, std::strlen(text), value) || std::strchr(text, '.')) return false;
+  if (value < 1 || value > cells) return false;
+  start = static_cast<int>(value) - 1;
+  return true;
+}
+
+bool ParseSigned(const char* text, std::size_t size, double& value) {
+  const bool negative = size > 0 && text[0] == '-';
+  const std::size_t skip = size > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (!sheets::ParseDecimal(text + skip, size - skip, value) || value > kMaxOffset) return false;
+  if (negative) value = -value;
+  return true;
+}
+
+bool ParseOffset(const char* text, double& dx, double& dy) {
+  const char* comma = std::strchr(text, ',');
+  if (!comma) return false;
+  return ParseSigned(text, static_cast<std::size_t>(comma - text), dx) &&
+         ParseSigned(comma + 1, std::strlen(comma + 1), dy);
+}
+
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Where cairo's bytes go: the pending file, and a copy for the print job.
+struct Sink {
+  pending::File* file;
+  std::string* copy;
+};
+
+cairo_status_t ToFile(void* closure, const unsigned char* data, unsigned int length) {
+  Sink& sink = *static_cast<Sink*>(closure);
+  pending::Write(*sink.file, data, length);
+  if (sink.copy) sink.copy->append(reinterpret_cast<const char*>(data), length);
+  return sink.file->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// Draws the run into one output; false with the message given.
+bool Render(const drawing::Job& job, const char* path, pending::File& file, bool png, std::string* copy) {
+  char reason[PATH_MAX + 160];
+  if (!pending::Begin(file, path, reason, sizeof reason)) {
+    Fail("%s", reason);
+    return false;
+  }
+  char why[160];
+  Sink sink{&file, copy};
+  const bool drawn = png ? drawing::WritePng(job, ToFile, &sink, why, sizeof why)
+                         : drawing::WritePdf(job, ToFile, &sink, why, sizeof why);
+  if (!drawn) {
+    Fail("cannot write %s: %s", path, file.error ? std::strerror(file.error) : why);
+    pending::Discard(file);
+    return false;
+  }
+  return true;
+}
+
+int Print(const std::string& pdf) {
+  char reason[512];
+  if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason,
+                      sizeof reason)) {
+    return 0;
+  }
+  const char* queue = print_queue[0] ? print_queue : "the default destination";
+  std::fprintf(stderr, "lblsheet: %s is written but not printed on %s: %s\n", pdf_path, queue, reason);
+  return kNotPrinted;
+}
+
+}  // namespace
+
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig keeps its font sets to the end; that is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+int main(int argc, char** argv) {
+  const int parsed = ParseOptions(argc, argv);
+  if (parsed >= 0) return parsed;
+  if (!LoadTables()) return kFailure;
+  if (list_sheets) {
+    ListSheets();
+    return 0;
+  }
+
+  const sheets::Sheet* sheet = sheets::Find(table, sheet_name);
+  if (!sheet) return UsageError("unknown sheet '%s' (lblsheet --list-sheets shows the sheets)", sheet_name);
+  const int cells = sheet->columns * sheet->rows;
+  drawing::Job job{};
+  if (!ParseStart(start_text, cells, job.start)) {
+    char range[64];
+    std::snprintf(range, sizeof range, "from 1 to %d on sheet %s", cells, sheet->name);
+    return UsageError("--start %s is not a cell of the sheet: give a number %s", start_text, range);
+  }
+  if (!ParseOffset(offset_text, job.dx, job.dy)) {
+    return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
+  }
+  if (SameFile(label_path, pdf_path) ||
+      (png_path && (SameFile(label_path, png_path) || std::strcmp(png_path, pdf_path) == 0 ||
+                    SameFile(png_path, pdf_path)))) {
+    return UsageError("the label file, the PDF and the PNG must be three different files");
+  }
+
+  std::string bytes;
+  if (!ReadAll(label_path, bytes)) return Fail("cannot read %s: %s", label_path, std::strerror(errno));
+  char reason[256];
+  if (!drawing::LoadFont(job.font, reason, sizeof reason)) return Fail("%s", reason);
+
+  job.data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  job.size = bytes.size();
+  job.sheet = sheet;
+  job.outline = outline;
+  job.title = BaseName(pdf_path);
+  drawing::Prepare(job);
+
+  pending::CatchSignals();
+  pending::File pdf, png;
+  std::string printed;
+  if (!Render(job, pdf_path, pdf, false, print_queue ? &printed : nullptr)) return kFailure;
+  if (png_path && !Render(job, png_path, png, true, nullptr)) {
+    pending::Discard(pdf);
+    return kFailure;
+  }
+  if (png_path && !pending::Commit(png, reason, sizeof reason)) {
+    pending::Discard(pdf);
+    return Fail("%s", reason);
+  }
+  if (!pending::Commit(pdf, reason, sizeof reason)) return Fail("%s", reason);
+  return print_queue ? Print(printed) : 0;
+}
