@@ -3,11 +3,14 @@
 // parameter.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/dos/infoword_programs.h"
 #include "tests/support/child.h"
+
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 namespace {
 
