@@ -88,6 +88,7 @@ void OpenSearchWindow() {
 
 void FindProgram(const char* name, dos::PathText& found) {
   dos::FSearch(name, dos::GetEnv("PATH"), found);
+  if (found.Empty()) dos::FSearchOwnFolder(name, found);
 }
 
 void FindLookup(dos::PathText& found) { FindProgram("qlook", found); }

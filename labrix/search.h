@@ -14,8 +14,9 @@ extern dos::PathText LookupPath;
 extern dos::Text<31> CaptureLine;
 
 // A helper program as the label program looks for it: the executable `name`
-// in the current directory, then along PATH; empty when it is nowhere (as
-// found: relative where the PATH entry is).
+// in the current directory, then along PATH, then in the folder holding
+// labrix itself; empty when it is nowhere (as found: relative where the PATH
+// entry is).
 void FindProgram(const char* name, dos::PathText& found);
 // The lookup program, "qlook".
 void FindLookup(dos::PathText& found);
