@@ -38,9 +38,9 @@ std::string Expected(const std::string& full_call, bool plain) {
 }  // namespace
 
 namespace dos {
-bool RunLookup(const char*, const char*, std::size_t, const char* capture_file) {
+ChildEnd RunLookup(const char*, const char*, std::size_t, const char* capture_file) {
   FUZZ_CHECK(testsupport::WriteFile(capture_file, capture));
-  return true;
+  return {ChildEnd::How::kExited, 0};
 }
 }  // namespace dos
 
