@@ -11,7 +11,8 @@
 // buffer is full) and then handed over in ONE write: a six-line label block
 // written between Append and Close reaches the disk whole or, on a short
 // write, not at all (the file is cut back and the program ends with runtime
-// error 101).
+// error 101). A file bound with AssignPosixLines also ends a line at a lone
+// LF.
 #pragma once
 
 #include <sys/types.h>
@@ -33,6 +34,7 @@ struct TextFile {
   int fd = -1;
   off_t disk_end = 0;    // output: file length before the pending bytes
   bool ended = false;    // input: the physical end was read
+  bool lf_ends_line = false;  // input: a lone LF ends a line too
   std::size_t pos = 0;   // input: next byte in buf
   std::size_t len = 0;   // bytes held in buf
   unsigned char buf[kBufferSize];
@@ -40,6 +42,9 @@ struct TextFile {
 
 // Binds `f` to `name`; nothing is opened.
 void Assign(TextFile& f, const char* name);
+// Binds `f` to `name` for a file that may have been written on POSIX: a lone
+// LF ends a line as CR and CR LF do. Every other rule stays.
+void AssignPosixLines(TextFile& f, const char* name);
 
 // Checked opens, each returning 0 or the DOS error number (IOResult). A file
 // still open is closed first. Only a regular file is a file: a directory, a

@@ -88,6 +88,7 @@ void OpenSearchWindow() {
 
 void FindLookup(dos::PathText& found) {
   dos::FSearch("qlook", dos::GetEnv("PATH"), found);
+  if (found.Empty()) dos::FSearchOwnFolder("qlook", found);
 }
 
 dos::PathText CapturePath() { return StartDir + "/temp.dat"; }

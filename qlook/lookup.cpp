@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-char LineBuffer[LineMax + 1];
-char SearchKey[SearchKeySize];
 char RecordBuffer[RecordSize];
 TextFile Database;
 std::int32_t SearchCount = RecordCount;
@@ -113,8 +111,6 @@ void CountRecords() {
   SearchCount = whole > RecordCount ? static_cast<std::int32_t>(whole) : RecordCount;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 void CopyWord(const char* word) {
   std::size_t length = strnlen(word, LineMax);
   std::memcpy(LineBuffer, word, length);
@@ -160,29 +156,6 @@ bool OpenCallDatabase() {
     }
   }
   CountRecords();
-  return true;
-}
-
-bool BuildSearchKey() {
-  for (char* c = LineBuffer; *c; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 0x20);
-  }
-  std::size_t length = std::strlen(LineBuffer);
-  std::size_t p = 0;
-  while (p < length && !IsDigit(LineBuffer[p])) ++p;
-  if (p > 2) return false;
-  // "%2.2s%c%-4s": the prefix right-justified in 2, the digit, the suffix
-  // left-justified in at least 4. Without a digit the key ends at its place.
-  std::size_t k = 0;
-  for (std::size_t i = p; i < 2; ++i) SearchKey[k++] = ' ';
-  for (std::size_t i = 0; i < p; ++i) SearchKey[k++] = LineBuffer[i];
-  SearchKey[k++] = LineBuffer[p];
-  if (p == length) return true;
-  std::size_t suffix = length - p - 1;
-  std::memcpy(SearchKey + k, LineBuffer + p + 1, suffix);
-  k += suffix;
-  for (std::size_t i = suffix; i < 4; ++i) SearchKey[k++] = ' ';
-  SearchKey[k] = '\0';
   return true;
 }
 

@@ -7,16 +7,10 @@
 
 #include "dos/cruntime.h"
 #include "qlook/calldb.h"
-
-constexpr std::size_t LineMax = 129;  // characters of LineBuffer
-// Longest key LineBuffer can give: a 2-character prefix field, the digit at
-// index 0 and 128 suffix characters, plus the NUL.
-constexpr std::size_t SearchKeySize = 2 + LineMax + 1;
+#include "qlook/searchkey.h"
 
 enum LookupMode { ArgumentMode, InteractiveMode };
 
-extern char LineBuffer[LineMax + 1];
-extern char SearchKey[SearchKeySize];
 extern char RecordBuffer[RecordSize];
 extern TextFile Database;
 // Records the search covers: RecordCount, or every whole record of a
@@ -29,10 +23,6 @@ void WriteBanner();
 // one. On failure writes the message and returns false: the program then
 // ends with status 1.
 bool OpenCallDatabase();
-
-// Builds SearchKey from the text in LineBuffer (upper-cased in place).
-// Returns false for a call of improper format.
-bool BuildSearchKey();
 
 // Writes the four entry lines of the record in RecordBuffer.
 void PrintEntry();

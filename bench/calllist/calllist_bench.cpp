@@ -1,0 +1,71 @@
+// A log of 100,000 contacts turned into the call list, with and without the
+// marked log; the log is made here, in the shapes loggers write.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tools/calllist/makelist.h"
+#include "tools/calllist/marksent.h"
+#include "tools/calldb/generator.h"
+
+namespace {
+
+constexpr int kContacts = 100000;
+
+std::string Field(const char* name, const std::string& value) {
+  std::string field = "<";
+  field.append(name).append(":").append(std::to_string(value.size())).append(">").append(value).append(" ");
+  return field;
+}
+
+// Contacts of 20,000 stations, each worked five times; most owed a card, a
+// few portable, some with a manager or already sent.
+const std::string& Log() {
+  static const std::string log = [] {
+    std::string s = "Generated log <ADIF_VER:5>3.1.4 <PROGRAMID:5>bench <EOH>\r\n";
+    for (int n = 0; n < kContacts; ++n) {
+      std::string call = GeneratedStation(static_cast<std::uint32_t>(n % 20000)).call;
+      if (n % 17 == 0) call.insert(0, "KH6/");
+      if (n % 13 == 0) call += "/P";
+      s += Field("CALL", call) + Field("QSO_DATE", "2024" + std::to_string(1001 + n % 28)) +
+           Field("TIME_ON", "1200") + Field("BAND", n % 2 ? "20M" : "40m") + Field("MODE", n % 3 ? "SSB" : "CW") +
+           Field("RST_SENT", "59") + Field("RST_RCVD", "57") + Field("NAME", "Operator") +
+           Field("QSL_SENT", n % 10 == 0 ? "Y" : "R") + Field("QSL_SENT_VIA", n % 4 ? "B" : "D");
+      if (n % 11 == 0) s += Field("QSL_VIA", "W1AW");
+      s += "<EOR>\r\n";
+    }
+    return s;
+  }();
+  return log;
+}
+
+void BM_CallList(benchmark::State& state) {
+  const std::string& log = Log();
+  calllist::Choice choice;
+  calllist::ListResult result;
+  for (auto _ : state) {
+    calllist::MakeList(log.data(), log.size(), choice, result);
+    benchmark::DoNotOptimize(result.list.data());
+  }
+  state.counters["contacts"] = static_cast<double>(result.read);
+  state.counters["lines"] = static_cast<double>(result.written);
+}
+BENCHMARK(BM_CallList)->Unit(benchmark::kMillisecond);
+
+void BM_CallListAndMarkedLog(benchmark::State& state) {
+  const std::string& log = Log();
+  calllist::Choice choice;
+  choice.mark = true;
+  calllist::ListResult result;
+  for (auto _ : state) {
+    calllist::MakeList(log.data(), log.size(), choice, result);
+    const std::string marked = calllist::MarkedLog(log.data(), log.size(), result.edits, "20240301");
+    benchmark::DoNotOptimize(marked.data());
+  }
+  state.counters["marked"] = static_cast<double>(result.marked);
+}
+BENCHMARK(BM_CallListAndMarkedLog)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,78 @@
+// Which call a card goes to, and which station the label program looks up
+// for the line written.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tools/calllist/listcall.h"
+
+namespace calllist {
+namespace {
+
+struct Case {
+  const char* call;
+  CallVerdict verdict;
+  const char* written;
+  const char* station;
+};
+
+class ListCallRules : public testing::TestWithParam<Case> {};
+
+TEST_P(ListCallRules, JudgesTheCall) {
+  const Case& c = GetParam();
+  std::string written = "stale", station = "stale";
+  ASSERT_EQ(ListCall(c.call, std::strlen(c.call), 7, written, station), c.verdict) << c.call;
+  if (c.verdict != CallUsable) return;
+  EXPECT_EQ(written, c.written) << c.call;
+  EXPECT_EQ(station, c.station) << c.call;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ListCallRules,
+    testing::Values(
+        Case{"W1AW", CallUsable, "W1AW", "W1AW"},
+        Case{" \tw1aw \r\n", CallUsable, "W1AW", "W1AW"},
+        Case{"KC0ABC", CallUsable, "KC0ABC", "KC0ABC"},
+        // A US portable prefix would be looked up instead of the station.
+        Case{"KH6/W1AW", CallUsable, "W1AW/KH6", "W1AW"},
+        Case{"KL7/N0CAL", CallUsable, "N0CAL/KL7", "N0CAL"},
+        Case{"AM/W1AW", CallUsable, "W1AW/AM", "W1AW"},
+        Case{"KH6/W1AW/P", CallUsable, "W1AW/KH6/P", "W1AW"},
+        // The reader finds these by itself.
+        Case{"VE3/W1AW", CallUsable, "VE3/W1AW", "W1AW"},
+        Case{"VP2E/W1AW", CallUsable, "VP2E/W1AW", "W1AW"},
+        Case{"W1AW/KH6", CallUsable, "W1AW/KH6", "W1AW"},
+        Case{"W1AW/P", CallUsable, "W1AW/P", "W1AW"},
+        Case{"W1AW/QRP", CallUsable, "W1AW/QRP", "W1AW"},
+        Case{"W1AW/3", CallUsable, "W1AW/3", "W1AW"},
+        Case{"", NoCall, "", ""},
+        Case{"  \t ", NoCall, "", ""},
+        Case{"BURO", CannotHold, "", ""},
+        Case{"via W1AW", CannotHold, "", ""},
+        Case{"KH6", CannotHold, "", ""},
+        Case{"G4ABC", CannotHold, "", ""},
+        Case{"F/G4ABC", CannotHold, "", ""},
+        Case{"W1A-B", CannotHold, "", ""},
+        // The lookup program's key: three letters before the digit are
+        // refused, a fourth suffix letter would find another station.
+        Case{"KCA1AB", CannotHold, "", ""},
+        Case{"W1ABCD", CannotHold, "", ""},
+        // Longer than the six characters the reader looks up.
+        Case{"KC1ABCD", CannotHold, "", ""},
+        // The call field would not close within the 40 characters read.
+        Case{"W1AW/ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", CannotHold, "", ""}));
+
+TEST(CallbookKey, HoldsWhatARecordKeyCan) {
+  EXPECT_TRUE(CallbookCanHold("W1AW"));
+  EXPECT_TRUE(CallbookCanHold("KC0ABC"));
+  EXPECT_TRUE(CallbookCanHold("k0a"));
+  EXPECT_FALSE(CallbookCanHold("QRS2AB"));
+  EXPECT_FALSE(CallbookCanHold("QRST"));
+  EXPECT_FALSE(CallbookCanHold("QZ"));
+  EXPECT_FALSE(CallbookCanHold("Q3ABCD"));
+  EXPECT_FALSE(CallbookCanHold(std::string(200, 'K')));
+}
+
+}  // namespace
+}  // namespace calllist

@@ -1,0 +1,106 @@
+#include "tools/calllist/listcall.h"
+
+#include <cstring>
+#include <vector>
+
+#include "labrix/callrule.h"
+#include "qlook/calldb.h"
+#include "qlook/searchkey.h"
+
+namespace calllist {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+std::string Normalised(const char* text, std::size_t length) {
+  std::size_t begin = 0;
+  while (begin < length && IsBlank(text[begin])) ++begin;
+  while (length > begin && IsBlank(text[length - 1])) --length;
+  std::string call(text + begin, length - begin);
+  for (char& c : call) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return call;
+}
+
+// A home call has a digit and ends in a letter; designators (KH6, VE3, P,
+// QRP, 2) do not.
+bool IsCallShaped(const std::string& part) {
+  return !part.empty() && IsLetter(part.back()) && part.find_first_of("0123456789") != std::string::npos;
+}
+
+std::vector<std::string> Parts(const std::string& call) {
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t slash = call.find('/', at);
+    parts.push_back(call.substr(at, slash - at));
+    if (slash == std::string::npos) return parts;
+    at = slash + 1;
+  }
+}
+
+// The longest part shaped like a call; of two alike the later, as
+// designators go before the call. -1 when there is none.
+int HomePart(const std::vector<std::string>& parts) {
+  int home = -1;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!IsCallShaped(parts[i])) continue;
+    if (home < 0 || parts[i].size() >= parts[static_cast<std::size_t>(home)].size()) home = static_cast<int>(i);
+  }
+  return home;
+}
+
+// The call the label program looks up for the line "number$call$...", or
+// the empty text when it drops the line.
+std::string LookedUp(std::size_t number, const std::string& call) {
+  const std::string head = std::to_string(number) + "$" + call + "$";
+  labrix::ListLine = dos::Text<40>(head.data(), head.size());
+  labrix::CallEntry entry;
+  if (!labrix::TakeListLine(entry)) return {};
+  return std::string(entry.Call.Data(), entry.Call.Length());
+}
+
+}  // namespace
+
+bool CallbookCanHold(const std::string& call) {
+  if (call.size() > LineMax) return false;
+  std::memcpy(LineBuffer, call.data(), call.size());
+  LineBuffer[call.size()] = '\0';
+  if (!BuildSearchKey()) return false;
+  if (!IsDigit(SearchKey[2])) return false;
+  // Only a key's first six bytes are compared: a longer suffix would find
+  // another station. The suffix field's padding is blanks.
+  for (const char* c = SearchKey + CallKey.width; *c; ++c) {
+    if (*c != ' ') return false;
+  }
+  return true;
+}
+
+CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, std::string& written,
+                     std::string& station) {
+  const std::string call = Normalised(text, length);
+  if (call.empty()) return NoCall;
+  for (char c : call) {
+    if (!IsLetter(c) && !IsDigit(c) && c != '/') return CannotHold;
+  }
+  const std::vector<std::string> parts = Parts(call);
+  const int home_index = HomePart(parts);
+  if (home_index < 0) return CannotHold;
+  const std::string& home = parts[static_cast<std::size_t>(home_index)];
+  written = call;
+  if (LookedUp(number, written) != home) {
+    written = home;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (static_cast<int>(i) != home_index && !parts[i].empty()) written += "/" + parts[i];
+    }
+    if (LookedUp(number, written) != home) return CannotHold;
+  }
+  if (!CallbookCanHold(home)) return CannotHold;
+  station = home;
+  return CallUsable;
+}
+
+}  // namespace calllist

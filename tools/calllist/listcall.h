@@ -1,0 +1,30 @@
+// The call a contact's card goes to, as the label program will read it from
+// its line of TOLV.LBL: which call is written, and which station the label
+// program looks up for it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace calllist {
+
+enum CallVerdict {
+  CallUsable,
+  NoCall,      // nothing but blanks
+  CannotHold,  // the label program drops it, or looks up a call the US callbook cannot hold
+};
+
+// Judges the call `text` (trimmed and upper-cased first) for the line with
+// running number `number`. For a usable call, `written` is the call field of
+// the line and `station` the home call the label program looks up: a
+// portable designator that would be looked up in its place is moved after
+// the home call (KH6/W1AW is written W1AW/KH6).
+CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, std::string& written,
+                     std::string& station);
+
+// True when the lookup program's search key for `call` has the shape of a
+// record's key: a prefix of at most two characters, the digit, a suffix of
+// at most three.
+bool CallbookCanHold(const std::string& call);
+
+}  // namespace calllist

@@ -1,0 +1,31 @@
+// The log written again with chosen contacts marked sent: QSL_SENT becomes
+// Y and QSL_SDATE the day's date; every other byte stays as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace calllist {
+
+enum EditKind {
+  SentLength,   // the LENGTH digits of a QSL_SENT tag
+  SentData,     // its data
+  SdateLength,  // the LENGTH digits of a QSL_SDATE tag
+  SdateData,
+  AddSent,   // inserts a QSL_SENT field (at the record's <EOR>)
+  AddSdate,  // inserts a QSL_SDATE field
+};
+
+// Replaces `length` bytes at `offset` of the log (none for an insertion).
+struct Edit {
+  std::size_t offset;
+  std::size_t length;
+  EditKind kind;
+};
+
+// The log with `edits` (in ascending order of offset, not overlapping) made;
+// `date` is the day as YYYYMMDD.
+std::string MarkedLog(const char* log, std::size_t size, const std::vector<Edit>& edits, const char* date);
+
+}  // namespace calllist
