@@ -54,4 +54,8 @@ bool Commit(File& file);
 // Removes a temporary file not committed; nothing for one never begun.
 void Discard(File& file);
 
+// True when both names are one existing file (same device and inode): an
+// output that would replace an input.
+bool SameFile(const char* a, const char* b);
+
 }  // namespace replacefile

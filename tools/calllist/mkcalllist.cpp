@@ -226,10 +226,10 @@ int main(int argc, char** argv) {
   if (adif::IsAdx(bytes.data(), bytes.size())) {
     return Fail(kBadLog, log + " is an ADX (XML) log; mkcalllist reads the ADI form: export the log as .adi");
   }
-  if (calllist::SameFile(log, list)) return UsageError("the call list " + list + " is the log itself");
+  if (replacefile::SameFile(log.c_str(), list.c_str())) return UsageError("the call list " + list + " is the log itself");
   if (choice.mark) {
-    if (calllist::SameFile(log, out)) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
-    if (out == list || calllist::SameFile(out, list)) return UsageError("--mark-sent " + out + " is the call list");
+    if (replacefile::SameFile(log.c_str(), out.c_str())) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
+    if (out == list || replacefile::SameFile(out.c_str(), list.c_str())) return UsageError("--mark-sent " + out + " is the call list");
   }
 
   calllist::ListResult result;

@@ -1,12 +1,9 @@
-// Files read whole, and whether two names are one file.
+// Files read whole.
 #pragma once
 
 #include <string>
 
 namespace calllist {
-
-// True when both paths name one existing file (same device and inode).
-bool SameFile(const std::string& a, const std::string& b);
 
 // Reads the whole regular file at `path` into `bytes`. Returns an empty text,
 // or why it failed.

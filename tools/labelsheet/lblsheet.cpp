@@ -220,11 +220,6 @@ bool ParseOffset(const char* text, double& dx, double& dy) {
          ParseSigned(comma + 1, std::strlen(comma + 1), dy);
 }
 
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Where cairo's bytes go: the pending file, and a copy for the print job.
 struct Sink {
   replacefile::File* file;
@@ -301,9 +296,9 @@ int main(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
-  if (SameFile(label_path, pdf_path) ||
-      (png_path && (SameFile(label_path, png_path) || std::strcmp(png_path, pdf_path) == 0 ||
-                    SameFile(png_path, pdf_path)))) {
+  if (replacefile::SameFile(label_path, pdf_path) ||
+      (png_path && (replacefile::SameFile(label_path, png_path) || std::strcmp(png_path, pdf_path) == 0 ||
+                    replacefile::SameFile(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
 
