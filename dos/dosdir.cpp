@@ -81,6 +81,18 @@ void FSearch(const char* name, const char* dir_list, PathText& found) {
   }
 }
 
+void FSearchOwnFolder(const char* name, PathText& found) {
+  found.Clear();
+  char exe[names::kPathMax];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+  if (n <= 0 || static_cast<std::size_t>(n) == sizeof exe) return;
+  std::size_t dir_len = static_cast<std::size_t>(n);
+  while (dir_len > 0 && exe[dir_len - 1] != '/') --dir_len;
+  if (dir_len == 0) return;
+  if (dir_len > 1) --dir_len;  // the root keeps its '/'
+  TryCandidate(exe, dir_len, name, found);
+}
+
 void FExpand(const char* path, PathText& full) {
   full.Clear();
   char resolved[names::kPathMax];

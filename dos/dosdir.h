@@ -26,6 +26,11 @@ bool FileExists(const char* name);
 // match as found (relative where the list entry was), or empty.
 void FSearch(const char* name, const char* dir_list, PathText& found);
 
+// Looks for the program `name` in the folder holding this program's own
+// executable (/proc/self/exe), so that programs installed together find each
+// other in any prefix. Gives its absolute path, or empty.
+void FSearchOwnFolder(const char* name, PathText& found);
+
 // `path` made absolute against the current directory, '.' and '..' resolved,
 // each existing component spelt as on disk. Empty when the current
 // directory cannot be read back.

@@ -123,6 +123,12 @@ void Assign(TextFile& f, const char* name) {
   f.name = name;
   f.mode = TextFile::Mode::kClosed;
   f.fd = -1;
+  f.lf_ends_line = false;
+}
+
+void AssignPosixLines(TextFile& f, const char* name) {
+  Assign(f, name);
+  f.lf_ends_line = true;
 }
 
 int Reset(TextFile& f, const Where& where) {
@@ -183,6 +189,7 @@ void ReadLine(TextFile& f, char* out, std::size_t cap, std::size_t& len, const W
       if (Peek(f, where) == kLf) ++f.pos;
       return;
     }
+    if (c == kLf && f.lf_ends_line) return;
     if (len < cap) out[len++] = static_cast<char>(c);
   }
 }

@@ -12,6 +12,7 @@
 // written between Append and Close reaches the disk whole or, on a short
 // write, not at all (the file is cut back and the program ends with runtime
 // error 101). Output to a character device is handed over with every line.
+// A file bound with AssignPosixLines also ends a line at a lone LF.
 #pragma once
 
 #include <sys/types.h>
@@ -34,6 +35,7 @@ struct TextFile {
   bool device = false;   // output: a character device, handed each line
   off_t disk_end = 0;    // output: file length before the pending bytes
   bool ended = false;    // input: the physical end was read
+  bool lf_ends_line = false;  // input: a lone LF ends a line too
   std::size_t pos = 0;   // input: next byte in buf
   std::size_t len = 0;   // bytes held in buf
   unsigned char buf[kBufferSize];
@@ -41,6 +43,9 @@ struct TextFile {
 
 // Binds `f` to `name`; nothing is opened.
 void Assign(TextFile& f, const char* name);
+// Binds `f` to `name` for a file that may have been written on POSIX: a lone
+// LF ends a line as CR and CR LF do. Every other rule stays.
+void AssignPosixLines(TextFile& f, const char* name);
 
 // Checked opens, each returning 0 or the DOS error number (IOResult). A file
 // still open is closed first. A directory is never a file: Reset and Append

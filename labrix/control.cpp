@@ -143,7 +143,8 @@ void BindFiles() {
   // Spelt as the lookup's output names it, so that both always resolve to
   // the same file, even where TEMP.DAT and temp.dat both exist.
   dos::Assign(CaptureFile, "temp.dat");
-  dos::Assign(CallListFile, "TOLV.LBL");
+  // Call lists are written on Linux too, with LF line ends.
+  dos::AssignPosixLines(CallListFile, "TOLV.LBL");
   dos::Assign(LabelByteFile, "LABRIX.LBL");
 }
 

@@ -1,11 +1,35 @@
-// The label program's entry: the emulated PC with the real terminal,
-// keyboard, speaker and clock behind it, then the program itself.
+// The label program's entry: --help and --version answered without a
+// terminal, otherwise the emulated PC with the real terminal, keyboard,
+// speaker and clock behind it, then the program itself.
+#include "dos/infoword.h"
 #include "host/terminal.h"
 #include "labrix/control.h"
 #include "pc/pc.h"
 #include "screen/console.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: labrix DISC [1] [N]\n"
+    "       labrix --help | --version\n"
+    "\n"
+    "Mailing labels for US amateur radio stations. Run in the folder holding the\n"
+    "call list TOLV.LBL: S looks every call up with qlook on the callbook disc in\n"
+    "the folder DISC and writes the labels into LABRIX.LBL, P prints them.\n"
+    "After DISC, in any order: 1 for plain label headings, N or n for no sound.\n"
+    "\n"
+    "Keys: C count the calls, S search, P print, L line feed, D empty LABRIX.LBL,\n"
+    "Q quit; Esc then A stops a search or a print run.\n"
+    "\n"
+    "The printer is LABRIX_PRINTER: a file, a device, cups:QUEUE or pdf:FILE\n"
+    "(/dev/lp0 by default). qlook is looked for in the current folder, along PATH\n"
+    "and beside labrix. See man labrix.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const int answered = dos::AnswerInfoWord(argc, argv, "labrix", kUsage);
+  if (answered >= 0) return answered;
   pc::PowerOn();
   if (!terminal::Start()) return 1;
   console::Start();

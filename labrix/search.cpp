@@ -90,6 +90,7 @@ void FindLookup(dos::PathText& found) {
   dos::PathText path_list;
   dos::GetEnv("PATH", path_list);
   dos::FSearch("qlook", path_list.CStr(), found);
+  if (found.Empty()) dos::FSearchOwnFolder("qlook", found);
 }
 
 dos::PathText CapturePath() { return StartDir + "/temp.dat"; }

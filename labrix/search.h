@@ -14,8 +14,9 @@ extern dos::PathText LookupPath;
 extern dos::Text<31> CaptureLine;
 
 // The lookup program as the label program looks for it: the executable
-// "qlook" in the current directory, then along PATH; empty when it is
-// nowhere (as found: relative where the PATH entry is).
+// "qlook" in the current directory, then along PATH, then in the folder
+// holding labrix itself; empty when it is nowhere (as found: relative where
+// the PATH entry is).
 void FindLookup(dos::PathText& found);
 // The capture file as the lookup's output names it: TEMP.DAT in the start
 // directory ("/temp.dat" in the root).

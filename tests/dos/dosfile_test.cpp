@@ -29,10 +29,15 @@ std::string Str(const dos::Text<N>& t) {
 
 class DosFileTest : public dostest::ScratchDir {
  protected:
-  // Every line of `name` read into a Text<8> until Eof, then two reads past it.
-  std::vector<std::string> ReadAll(const char* name) {
+  // Every line of `name` read into a Text<8> until Eof, then two reads past
+  // it; `posix_lines`: bound with AssignPosixLines.
+  std::vector<std::string> ReadAll(const char* name, bool posix_lines = false) {
     dos::TextFile f;
-    dos::Assign(f, name);
+    if (posix_lines) {
+      dos::AssignPosixLines(f, name);
+    } else {
+      dos::Assign(f, name);
+    }
     EXPECT_EQ(dos::Reset(f), 0);
     std::vector<std::string> lines;
     dos::Text<8> line;
@@ -54,6 +59,7 @@ TEST_F(DosFileTest, ReadsLinesByTheTextFileRules) {
   struct Case {
     std::string bytes;
     std::vector<std::string> lines;
+    bool posix_lines = false;  // bound with AssignPosixLines
   };
   const Case cases[] = {
       {"ab\r\ncd\r\n", {"ab", "cd"}},
@@ -67,10 +73,16 @@ TEST_F(DosFileTest, ReadsLinesByTheTextFileRules) {
       {"0123456789AB\r\nnext", {"01234567", "next"}},  // cut to 8, rest of line skipped
       {"0123456789\x1a" "AB\r\n", {"01234567"}},
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      // A lone LF ends a line too where the file is bound for it.
+      {"ab\ncd\n", {"ab", "cd"}, true},
+      {"a\rb\n\rc", {"a", "b", "", "c"}, true},             // LF CR: two line ends
+      {"ab\r\ncd\nef\r", {"ab", "cd", "ef"}, true},        // mixed
+      {"0123456789AB\nnext", {"01234567", "next"}, true},  // cut to 8, rest of line skipped
+      {"a\n\x1a" "b\n", {"a"}, true},
   };
   for (const Case& c : cases) {
     WriteFile("in.txt", c.bytes);
-    EXPECT_EQ(ReadAll("in.txt"), c.lines) << c.bytes;
+    EXPECT_EQ(ReadAll("in.txt", c.posix_lines), c.lines) << c.bytes;
   }
 }
 

@@ -1,6 +1,6 @@
 // The call-list reader on a TOLV.LBL of any bytes: the call table it builds
-// must be the one the line rules give, read by the DOS text rules, with no
-// window left open.
+// must be the one the line rules give, read by the DOS text rules with a lone
+// LF ending a line too, with no window left open.
 #include <cstdint>
 #include <string>
 
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(screen::WindowTop == nullptr);
 
-  fuzz::DosLineReader reader{bytes};
+  fuzz::DosLineReader reader{bytes, true};
   int count = 0;
   while (!reader.Eof() && count < labrix::MaxCalls) {
     Expected e;

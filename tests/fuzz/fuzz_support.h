@@ -38,6 +38,7 @@ namespace fuzz {
 // the end is empty.
 struct DosLineReader {
   const std::string& bytes;
+  bool lf_ends_line = false;  // a lone LF ends a line too, as in the call list
   std::size_t pos = 0;
   bool Eof() const { return pos >= bytes.size() || bytes[pos] == '\x1A'; }
   // The whole next line, without its end.
@@ -49,6 +50,7 @@ struct DosLineReader {
         if (!Eof() && bytes[pos] == '\n') ++pos;
         return line;
       }
+      if (c == '\n' && lf_ends_line) return line;
       line += c;
     }
     return line;

@@ -45,27 +45,36 @@ class ReadCallListTest : public LabrixTest {
 };
 
 TEST_F(ReadCallListTest, TheWorkedExamplesFillTheTableInOrder) {
-  std::string list;
-  std::vector<const labrix_cases::LineCase*> expected;
-  for (const labrix_cases::LineCase& c : labrix_cases::kLineCases) {
-    list += std::string(c.line) + "\r\n";
-    if (c.accepted) expected.push_back(&c);
+  // Written on DOS (CR LF), on Linux (LF), and mixed: every line end is one.
+  const std::vector<std::vector<std::string>> line_ends = {{"\r\n"}, {"\n"}, {"\n", "\r\n", "\r"}};
+  for (const std::vector<std::string>& ends : line_ends) {
+    SCOPED_TRACE(testing::PrintToString(ends));
+    std::string list;
+    std::vector<const labrix_cases::LineCase*> expected;
+    std::size_t i = 0;
+    for (const labrix_cases::LineCase& c : labrix_cases::kLineCases) {
+      list += std::string(c.line) + ends[i++ % ends.size()];
+      if (c.accepted) expected.push_back(&c);
+    }
+    WriteFile("TOLV.LBL", list);
+    display.shots.clear();
+    const std::size_t delays = machine.clock.Delays().size();
+    EXPECT_EQ(Run(ReadCallList), -1);
+    ASSERT_EQ(CallCount, static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(S(CallTable[i + 1].Call), expected[i]->call) << expected[i]->line;
+      EXPECT_EQ(S(CallTable[i + 1].FullCall), expected[i]->full_call) << expected[i]->line;
+      EXPECT_EQ(Found(static_cast<int>(i) + 1), Pad("Found " + std::string(expected[i]->call))) << expected[i]->line;
+    }
+    EXPECT_EQ(Found(static_cast<int>(expected.size()) + 1), Pad(""));
+    const Shot& s = LastShot([](const Shot& s) { return s.Char(3, 3) == 0xC9; });
+    EXPECT_EQ(s.Text(3, 4, 21), " Reading TOLV.LBL ");
+    EXPECT_EQ(s.Text(25, 32, 44), "Reading data.");  // the status row keeps its text
+    const std::vector<unsigned> all = machine.clock.Delays();
+    EXPECT_EQ(std::vector<unsigned>(all.begin() + static_cast<long>(delays), all.end()), std::vector<unsigned>{1000});
+    EXPECT_EQ(screen::WindowTop, nullptr);
+    EXPECT_TRUE(machine.speaker.Tones().empty());
   }
-  WriteFile("TOLV.LBL", list);
-  EXPECT_EQ(Run(ReadCallList), -1);
-  ASSERT_EQ(CallCount, static_cast<int>(expected.size()));
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(S(CallTable[i + 1].Call), expected[i]->call) << expected[i]->line;
-    EXPECT_EQ(S(CallTable[i + 1].FullCall), expected[i]->full_call) << expected[i]->line;
-    EXPECT_EQ(Found(static_cast<int>(i) + 1), Pad("Found " + std::string(expected[i]->call))) << expected[i]->line;
-  }
-  EXPECT_EQ(Found(static_cast<int>(expected.size()) + 1), Pad(""));
-  const Shot& s = LastShot([](const Shot& s) { return s.Char(3, 3) == 0xC9; });
-  EXPECT_EQ(s.Text(3, 4, 21), " Reading TOLV.LBL ");
-  EXPECT_EQ(s.Text(25, 32, 44), "Reading data.");  // the status row keeps its text
-  EXPECT_EQ(machine.clock.Delays(), std::vector<unsigned>{1000});
-  EXPECT_EQ(screen::WindowTop, nullptr);
-  EXPECT_TRUE(machine.speaker.Tones().empty());
 }
 
 TEST_F(ReadCallListTest, OnlyTheFirstFortyCharactersOfALineCount) {
@@ -81,11 +90,16 @@ TEST_F(ReadCallListTest, OnlyTheFirstFortyCharactersOfALineCount) {
   EXPECT_EQ(S(CallTable[3].Call), "W0AAA");
 }
 
-TEST_F(ReadCallListTest, LineFeedsAloneDoNotEndALine) {
-  WriteFile("TOLV.LBL", "1$K0AA$x\n1$K0BB$x\n1$K0CC$x\n1$K0DD$x\n1$K0EE$x\n");
+TEST_F(ReadCallListTest, ALoneLineFeedEndsALineAsCrAndCrLfDo) {
+  // LF CR is two line ends, with an empty line between them; a CR LF pair
+  // split by the 40-character cut still ends one line.
+  WriteFile("TOLV.LBL", "1$K0AA$x\n\r1$K0BB$x\r\r\n1$K0CC$" + std::string(40, 'x') + "\r\n1$K0DD$x\n\x1A" "1$K0EE$x\n");
   EXPECT_EQ(Run(ReadCallList), -1);
-  ASSERT_EQ(CallCount, 1);
+  ASSERT_EQ(CallCount, 4);
   EXPECT_EQ(S(CallTable[1].Call), "K0AA");
+  EXPECT_EQ(S(CallTable[2].Call), "K0BB");
+  EXPECT_EQ(S(CallTable[3].Call), "K0CC");
+  EXPECT_EQ(S(CallTable[4].Call), "K0DD");
 }
 
 TEST_F(ReadCallListTest, NulBytesStayAndEndOfFileStopsReading) {

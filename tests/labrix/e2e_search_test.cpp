@@ -1,9 +1,11 @@
 // The real labrix and qlook over a generated disc: S, P to a file and to a
-// serial-style printer, D, and an abort during a long search.
+// serial-style printer, D, an abort during a long search, and the pair
+// installed into a folder off PATH.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,33 @@ TEST_F(E2eSearch, SearchPrintLinefeedEraseAndPrintAgain) {
   EXPECT_EQ(t.WaitExit(), 0);
   EXPECT_EQ(ReadFile("printer.out"), kK0AAA + kN0AAA + kW0AAA + "\r\n");
   EXPECT_FALSE(Exists("TEMP.DAT") || Exists("temp.dat"));
+}
+
+TEST_F(E2eSearch, AnInstalledPairFindsEachOtherOffPath) {
+  // Both in bin/, which is not on PATH; started from the folder above it,
+  // with a call list written on Linux.
+  std::filesystem::copy_file(LABRIX_EXE, dir + "/bin/labrix");
+  env_path = "/usr/bin:/bin";
+  WriteFile("TOLV.LBL", "1$K0AAA$x\n2$N0AAA$y\n");
+  Pty t;
+  ASSERT_TRUE(t.Start({dir + "/bin/labrix", "disc", "N"}, Options()));
+  ASSERT_TRUE(t.WaitForText("Found " + dir + "/bin/qlook")) << t.Screen();
+  WaitMenu(t);
+  Command(t, "s", "Press Esc to abort searching.");
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), kK0AAA + kN0AAA);
+  Type(t, "q");
+  EXPECT_EQ(t.WaitExit(), 0);
+
+  // A qlook along PATH comes first.
+  std::filesystem::create_directories(dir + "/path");
+  std::filesystem::copy_file(QLOOK_EXE, dir + "/path/qlook");
+  env_path = dir + "/path:/usr/bin:/bin";
+  Pty again;
+  ASSERT_TRUE(again.Start({dir + "/bin/labrix", "disc", "N"}, Options()));
+  ASSERT_TRUE(again.WaitForText("Found " + dir + "/path/qlook")) << again.Screen();
+  WaitMenu(again);
+  Type(again, "q");
+  EXPECT_EQ(again.WaitExit(), 0);
 }
 
 TEST_F(E2eSearch, ASerialPrinterGetsEveryByteUnchanged) {

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "tools/calldb/asciifold.h"
+
 namespace {
 
 constexpr const char* kHeader = "call,first,middle,last,suffix,street,city,state,zip,class,pair,code";
@@ -78,8 +80,11 @@ class CsvParser {
   std::size_t line_ = 1;
 };
 
+// Every field but the call in plain ASCII, as the records hold it; a call
+// outside ASCII is no call and is refused as it stands.
 Station StationOf(const std::vector<std::string>& f) {
-  return Station{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]};
+  auto a = [&](std::size_t i) { return FoldToAscii(f[i]); };
+  return Station{f[0], a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11)};
 }
 
 bool IsEmptyRow(const std::vector<std::string>& fields) {

@@ -7,7 +7,8 @@
 
 #include "tools/calldb/station.h"
 
-// Reads every station of the file at `path` into `stations`. Refuses the
+// Reads every station of the file at `path` into `stations`, every field but
+// the call folded to ASCII (asciifold.h) before it is checked. Refuses the
 // whole file at its first bad row (a call that cannot be keyed, a field
 // that does not fit, a call whose key an earlier row has): returns a
 // message naming the file and the row's line, else an empty text.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/infoword.h"
 #include "tools/calldb/csvstations.h"
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
@@ -15,28 +16,31 @@ namespace {
 
 constexpr std::uint32_t kDefaultCount = 515000;
 
-void Usage(std::FILE* to) {
-  std::fprintf(to,
-               "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
-               "       mkcalldb DISC --csv FILE    the stations of a CSV file\n"
-               "       mkcalldb DISC --uls FOLDER  the active licences of the public amateur licence\n"
-               "                                   dump EN.dat, HD.dat, AM.dat in FOLDER (call line:\n"
-               "                                   operator class, expiry month and year)\n"
-               "       mkcalldb --help\n"
-               "\n"
-               "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
-               "lookup; run qlook in DISC to search it.\n"
-               "\n"
-               "FILE starts with the row call,first,middle,last,suffix,street,city,state,zip,class,pair,code\n"
-               "(class, pair and code are the last three items of the call line). A call is at most\n"
-               "two letters, a digit and at most three letters or digits. A row whose call cannot be\n"
-               "keyed, whose fields are too long or whose call has the key of an earlier row is\n"
-               "refused, and nothing is written.\n"
-               "\n"
-               "Generated station n (record n, from 0) is n in mixed radix, least significant first:\n"
-               "prefix (K N W AA KA KB KC KD NA WA), third, second, first suffix letter (A-Z), digit.\n"
-               "So record 0 is K0AAA, 1 N0AAA, 9 WA0AAA, 10 K0AAB, 260 K0ABA; at most %u stations.\n",
-               kDefaultCount, kGeneratedMax);
+std::string UsageText() {
+  char text[2048];
+  std::snprintf(text, sizeof text,
+                "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
+                "       mkcalldb DISC --csv FILE    the stations of a CSV file\n"
+                "       mkcalldb DISC --uls FOLDER  the active licences of the public amateur licence\n"
+                "                                   dump EN.dat, HD.dat, AM.dat in FOLDER (call line:\n"
+                "                                   operator class, expiry month and year)\n"
+                "       mkcalldb --help | --version\n"
+                "\n"
+                "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
+                "lookup; run qlook in DISC to search it.\n"
+                "\n"
+                "FILE starts with the row call,first,middle,last,suffix,street,city,state,zip,class,pair,code\n"
+                "(class, pair and code are the last three items of the call line). A call is at most\n"
+                "two letters, a digit and at most three letters or digits. A row whose call cannot be\n"
+                "keyed, whose fields are too long or whose call has the key of an earlier row is\n"
+                "refused, and nothing is written. Letters outside ASCII (UTF-8, or else Latin-1)\n"
+                "are written as their base letters, JOS\xC3\x89 as JOSE.\n"
+                "\n"
+                "Generated station n (record n, from 0) is n in mixed radix, least significant first:\n"
+                "prefix (K N W AA KA KB KC KD NA WA), third, second, first suffix letter (A-Z), digit.\n"
+                "So record 0 is K0AAA, 1 N0AAA, 9 WA0AAA, 10 K0AAB, 260 K0ABA; at most %u stations.\n",
+                kDefaultCount, kGeneratedMax);
+  return text;
 }
 
 int Fail(const std::string& message) {
@@ -73,7 +77,12 @@ int FromCsv(const std::string& disc, const std::string& csv) {
   std::vector<Record> records;
   records.reserve(stations.size());
   for (const Station& s : stations) records.push_back(MakeRecord(s));
-  return Write(disc, records);
+  const int status = Write(disc, records);
+  if (status == 0) {
+    std::fprintf(stderr, "%zu station%s written to %s\n", records.size(),
+                 records.size() == 1 ? "" : "s", disc.c_str());
+  }
+  return status;
 }
 
 int Generated(const std::string& disc, std::uint32_t count) {
@@ -86,11 +95,9 @@ int Generated(const std::string& disc, std::uint32_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int answered = dos::AnswerInfoWord(argc, argv, "mkcalldb", UsageText().c_str());
+  if (answered >= 0) return answered;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && args[0] == "--help") {
-    Usage(stdout);
-    return 0;
-  }
   if (args.empty() || args[0].empty() || args[0][0] == '-') return UsageError("the first argument is the disc folder");
   const std::string& disc = args[0];
   replacefile::CatchSignals();

@@ -12,8 +12,8 @@
 
 #include "dos/names.h"
 #include "dos/writeall.h"
-#include "host/utf8.h"
 #include "qlook/calldb.h"
+#include "tools/calldb/asciifold.h"
 #include "tools/calldb/recordfile.h"
 
 namespace uls {
@@ -39,40 +39,6 @@ constexpr std::size_t kZipWidth = Zip.width;
 constexpr std::size_t kCallRoom = 16;
 
 const char* const kFileNames[kFileCount] = {"HD.dat", "AM.dat", "EN.dat"};
-
-// ASCII base letters of U+00C0..U+00FF and U+0100..U+017F; '?' where there
-// is none, or where Ligature() gives two letters.
-constexpr char kLatin1Base[] =
-    "AAAAAA?CEEEEIIIIDNOOOOO?OUUUUY??"
-    "aaaaaa?ceeeeiiiidnooooo?ouuuuy?y";
-constexpr char kExtendedABase[] =
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLl"
-    "NnNnNnnNnOoOoOo??RrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
-static_assert(sizeof kLatin1Base - 1 == 64);
-static_assert(sizeof kExtendedABase - 1 == 128);
-
-const char* Ligature(std::uint32_t cp) {
-  switch (cp) {
-    case 0xC6: return "AE";
-    case 0xDF: return "ss";
-    case 0xE6: return "ae";
-    case 0x132: return "IJ";
-    case 0x133: return "ij";
-    case 0x152: return "OE";
-    case 0x153: return "oe";
-    default: return nullptr;
-  }
-}
-
-// The ASCII spelling of a code point above 0x7F: its base letter(s) or "?".
-const char* BaseLetters(std::uint32_t cp, char* one) {
-  if (const char* two = Ligature(cp)) return two;
-  one[0] = '?';
-  one[1] = '\0';
-  if (cp >= 0xC0 && cp <= 0xFF) one[0] = kLatin1Base[cp - 0xC0];
-  if (cp >= 0x100 && cp <= 0x17F) one[0] = kExtendedABase[cp - 0x100];
-  return one;
-}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -514,18 +480,12 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
     if (n < width) out[n++] = c;
   };
   while (!text.empty() && n < width) {
-    unsigned char c = static_cast<unsigned char>(text[0]);
-    if (c < 0x80) {
-      text.remove_prefix(1);
+    char one;
+    for (const char b : NextAscii(text, one)) {
+      const unsigned char c = static_cast<unsigned char>(b);
       if (c == '"') continue;
-      put(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-      continue;
+      put(c >= 0x20 && c < 0x7F ? b : '?');
     }
-    char32_t cp = c;
-    std::size_t len = utf8::Decode(text.data(), text.size(), cp);
-    text.remove_prefix(len ? len : 1);  // not UTF-8: a Latin-1 byte
-    char one[2];
-    for (const char* b = BaseLetters(cp, one); *b; ++b) put(*b);
   }
   while (n > 0 && out[n - 1] == ' ') --n;
   if (pad) std::memset(out + n, ' ', width - n);

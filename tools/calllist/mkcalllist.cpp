@@ -24,6 +24,10 @@ constexpr int kBadUsage = 2;
 constexpr int kNothingToWrite = 3;
 constexpr int kCannotWrite = 4;
 
+// The status after --help or --version: an answer that could not be
+// written is no success.
+int Answered() { return std::fflush(stdout) == 0 ? kDone : kCannotWrite; }
+
 void Usage(std::FILE* to) {
   std::fputs(
       "usage: mkcalllist LOG.adi [-o TOLV.LBL] [--all] [--since YYYYMMDD] [--via D,B,...]\n"
@@ -204,8 +208,8 @@ int main(int argc, char** argv) {
         }
         break;
       case 'm': out_name = optarg; break;
-      case 'h': Usage(stdout); return kDone;
-      case 'V': std::printf("mkcalllist %s\n", MKCALLLIST_VERSION); return kDone;
+      case 'h': Usage(stdout); return Answered();
+      case 'V': std::printf("mkcalllist %s\n", MKCALLLIST_VERSION); return Answered();
       case ':': return UsageError(std::string(argv[optind - 1]) + " wants a value");
       default: return UsageError("unknown option '" + std::string(argv[optind - 1]) + "'");
     }

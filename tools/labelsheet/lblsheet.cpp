@@ -74,6 +74,10 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
   return kUsage;
 }
 
+// The status after --help or --version: an answer that could not be
+// written is no success.
+int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
+
 // Parses the options; -1 to go on, else the exit status.
 int ParseOptions(int argc, char** argv) {
   enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kHelp, kVersion };
@@ -96,8 +100,8 @@ int ParseOptions(int argc, char** argv) {
       case kPng: png_path = optarg; break;
       case kPrint: print_queue = optarg; break;
       case kList: list_sheets = true; break;
-      case kHelp: Usage(); return 0;
-      case kVersion: std::printf("lblsheet %s\n", LBLSHEET_VERSION); return 0;
+      case kHelp: Usage(); return Answered();
+      case kVersion: std::printf("lblsheet %s\n", LBLSHEET_VERSION); return Answered();
       case ':': return UsageError("%s needs a value", argv[optind - 1]);
       default: return UsageError("unknown option %s", argv[optind - 1]);
     }

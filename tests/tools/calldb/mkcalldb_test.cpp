@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "qlook/calldb.h"
 #include "tests/qlook/disc.h"
+#include "tests/tools/calldb/fold_cases.h"
 #include "tools/calldb/generator.h"
 
 namespace {
@@ -44,6 +46,38 @@ TEST(MkcalldbCsvTest, WritesPaddedRecordsInKeyOrder) {
   EXPECT_EQ(bytes.substr(3 * 129, 129), qr3vw);
   EXPECT_EQ(bytes.substr(2 * 129 + 30, 11), Pad("SAY \"HI\"", 11));
   EXPECT_EQ(bytes.substr(0, 129), "QR2XY" + std::string(124, ' '));
+}
+
+TEST(MkcalldbCsvTest, FoldsLettersToAsciiAndTellsWhatItWrote) {
+  // One station per case, the case's text as its street; a first name of
+  // eleven letters with accents fits its eleven places once folded.
+  std::string rows;
+  std::vector<std::string> streets;
+  char suffix = 'A';
+  for (const calldb_cases::FoldCase& c : calldb_cases::kFoldCases) {
+    rows += std::string("Q0") + suffix++ + ",,,,," + c.in + ",,,,,,\n";
+    streets.push_back(Pad(c.out, 35));
+  }
+  rows += "Q1A,\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89,,JOS\xC3\x89,,,,,,,,\n";
+  ScratchDir dir;
+  WriteFile(dir / "s.csv", kHeader + rows);
+  ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, std::to_string(streets.size() + 1) + " stations written to " + dir / "disc" + "\n");
+  EXPECT_EQ(r.out, "");
+  const std::string bytes = ReadFile(DiscFile(dir / "disc"));
+  ASSERT_EQ(bytes.size(), (streets.size() + 1) * 129);
+  for (std::size_t i = 0; i < streets.size(); ++i) {
+    EXPECT_EQ(bytes.substr(i * 129 + Street.offset, Street.width), streets[i]) << calldb_cases::kFoldCases[i].in;
+  }
+  const std::string q1a = bytes.substr(streets.size() * 129, 129);
+  EXPECT_EQ(q1a.substr(LastName.offset, LastName.width), Pad("JOSE", LastName.width));
+  EXPECT_EQ(q1a.substr(FirstName.offset, FirstName.width), "EEEEEEEEEEE");
+
+  WriteFile(dir / "one.csv", kHeader + "Q0A,,,,,,,,,,,\n");
+  r = Mkcalldb({dir / "disc", "--csv", dir / "one.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "1 station written to " + dir / "disc" + "\n");
 }
 
 TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {

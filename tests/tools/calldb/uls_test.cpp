@@ -12,6 +12,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
+#include "tests/tools/calldb/fold_cases.h"
 
 namespace {
 
@@ -52,33 +53,28 @@ std::string Clean(const std::string& in, std::size_t width) {
   return std::string(out, n);
 }
 
+TEST(UlsClean, FoldsLettersToAscii) {
+  for (const calldb_cases::FoldCase& c : calldb_cases::kFoldCases) EXPECT_EQ(Clean(c.in, 35), c.out) << c.in;
+}
+
 TEST(UlsClean, WritesPrintableAsciiOnly) {
   struct Case {
     const char* in;
     std::size_t width;
     const char* out;
   } cases[] = {
-      {"MAIN ST", 35, "MAIN ST"},
-      {"SAN JOS\xC9", 20, "SAN JOSE"},           // Latin-1
-      {"SAN JOS\xC3\x89", 20, "SAN JOSE"},       // UTF-8
-      {"M\xDCLLER", 20, "MULLER"},               // Latin-1
-      {"\xC5\x81UKASZ", 20, "LUKASZ"},           // UTF-8, Latin Extended-A
-      {"\xC3\xB1o\xC3\xB1o", 20, "nono"},         // case kept
-      {"\xC6SIR STRA\xDF" "E", 20, "AESIR STRAssE"},  // two base letters
-      {"5 \xE2\x82\xAC ST", 20, "5 ? ST"},        // no base letter: one '?'
-      {"A\xD7" "B", 20, "A?B"},                  // Latin-1 sign
-      {"A\x80\xBF" "B", 20, "A??B"},             // stray continuation bytes
       {"TAB\tX\x7F", 20, "TAB?X?"},              // control bytes
-      {"JOS\xC3", 20, "JOSA"},                   // cut UTF-8 falls back to Latin-1
       {"\"BUD\"", 11, "BUD"},                    // stray quotes
       {"O\"NEIL", 20, "ONEIL"},
       {"  JOHN  ", 11, "JOHN"},                  // blanks trimmed
       {" \" JOHN", 11, "JOHN"},
       {"ALEXANDERSON", 11, "ALEXANDERSO"},       // cut to width
       {"JOHN PAULUS", 5, "JOHN"},                // no trailing blank after a cut
+      {"\xC3\x89\xC3\x89\xC3\x89", 2, "EE"},     // cut by letters, not bytes
       {"", 5, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Clean(c.in, c.width), c.out) << c.in;
+  EXPECT_EQ(Clean(std::string("A\0B", 3), 20), "A?B");
 }
 
 TEST(UlsClean, PadsToWidth) {
