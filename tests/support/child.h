@@ -1,6 +1,9 @@
-// A child process run to its end: its input fed, its output taken, and a
-// bound on how long it may take.
+// Child processes: one run to its end (its input fed, its output taken, and
+// a bound on how long it may take), or one left running in the background,
+// such as a server. Either is ended should the test process die first.
 #pragma once
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -20,6 +23,12 @@ struct ChildResult {
 // is killed.
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = "/",
                      const std::string& input = "", int timeout_ms = 20000);
+
+// Starts argv[0] (a full path) in the background with exactly `env` as its
+// environment, standard input from /dev/null and both outputs appended to
+// `log`. Its process id, or -1; the caller waits for it.
+pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& log);
 
 // Runs `body` in this process with descriptor `fd` (standard output, say)
 // going to a file of its own; what `body` wrote there.

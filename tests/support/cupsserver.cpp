@@ -2,13 +2,10 @@
 
 #include <cups/cups.h>
 #include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,12 +14,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
+
+#include "host/realclock.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
 
 namespace testsupport {
 namespace {
@@ -46,11 +45,7 @@ std::string Which(const char* name) {
   return "";
 }
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
+long NowMs() { return static_cast<long>(realclock::NowMs()); }
 
 void Pause() {
   const timespec step{0, 2 * 1000 * 1000};
@@ -58,17 +53,7 @@ void Pause() {
 }
 
 bool WriteFile(const std::string& path, const std::string& text, mode_t mode) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  return close(fd) == 0 && ok && chmod(path.c_str(), mode) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::WriteFile(path, text) && chmod(path.c_str(), mode) == 0;
 }
 
 // A word for sh, quoted so that no character in it means anything.
@@ -76,12 +61,6 @@ std::string ShellQuote(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, FTW*) { return remove(path); }
-
-void RemoveTree(const std::string& path) {
-  nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // A port that was free a moment ago; cupsd is told to fail if it is taken since.
@@ -124,33 +103,6 @@ bool LocalConnectable(const std::string& path) {
   return Connectable(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& words) {
-  std::vector<char*> pointers;
-  for (auto& word : words) pointers.push_back(word.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-// Starts `args` with `env`, standard input from /dev/null and both outputs
-// to `log`; the child is ended when the test process dies.
-pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, const std::string& log) {
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  if (getppid() != parent) _exit(127);
-  const int in = open("/dev/null", O_RDONLY);
-  const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  if (in < 0 || out < 0) _exit(127);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(out, 2);
-  execve(argv[0], argv.data(), envp.data());
-  _exit(127);
-}
-
 // Waits for `pid` to end within `ms`; its wait status, or -1 if it is still running.
 int Reap(pid_t pid, long ms) {
   const long deadline = NowMs() + ms;
@@ -191,15 +143,10 @@ bool CupsServer::Start(std::string* reason) {
   }
   Stop();
   const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cupsserver.XXXXXX";
-  if (!mkdtemp(pattern.data())) {
-    *reason = "cannot make a scratch folder: " + std::string(std::strerror(errno));
-    return false;
-  }
-  scratch_ = pattern;
-  // Readable by all: cupsd running as root runs its helpers as the lp user.
-  chmod(scratch_.c_str(), 0755);
-  socket_ = scratch_ + "/cups.sock";
+  // Readable by all, as a ScratchDir is: cupsd running as root runs its
+  // helpers as the lp user.
+  scratch_.emplace(tmp && *tmp ? tmp : "/tmp");
+  socket_ = At("cups.sock");
   if (socket_.size() >= sizeof(sockaddr_un::sun_path)) {
     *reason = "the scratch folder's path is too long for a socket: " + socket_;
     Stop();
@@ -207,29 +154,29 @@ bool CupsServer::Start(std::string* reason) {
   }
   for (const char* dir : {"etc", "etc/ssl", "spool", "spool/tmp", "cache", "log", "state", "bin",
                           "bin/backend", "out", "home"}) {
-    if (mkdir((scratch_ + "/" + dir).c_str(), 0755) != 0) {
-      *reason = "cannot make " + scratch_ + "/" + dir;
+    if (mkdir(At(dir).c_str(), 0755) != 0) {
+      *reason = "cannot make " + At(dir);
       Stop();
       return false;
     }
   }
-  chmod((scratch_ + "/out").c_str(), 0700);
+  chmod(At("out").c_str(), 0700);
   // The system's helpers, by link; only the backend folder is our own.
   for (const char* dir : {"filter", "daemon", "monitor", "notifier", "driver", "cgi-bin"}) {
     const std::string from = std::string(kSystemServerBin) + "/" + dir;
-    if (access(from.c_str(), F_OK) == 0) symlink(from.c_str(), (scratch_ + "/bin/" + dir).c_str());
+    if (access(from.c_str(), F_OK) == 0) symlink(from.c_str(), At(std::string("bin/") + dir).c_str());
   }
   const std::string backends = std::string(kSystemServerBin) + "/backend";
   if (DIR* dir = opendir(backends.c_str())) {
     while (const dirent* entry = readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
-      symlink((backends + "/" + entry->d_name).c_str(), (scratch_ + "/bin/backend/" + entry->d_name).c_str());
+      symlink((backends + "/" + entry->d_name).c_str(), At(std::string("bin/backend/") + entry->d_name).c_str());
     }
     closedir(dir);
   }
   // Mode 0700: cupsd running as root runs such a backend as root, so that it
   // can write into the scratch folder of whoever started the tests.
-  const std::string out = scratch_ + "/out";
+  const std::string out = At("out");
   const std::string backend =
       "#!/bin/sh\n"
       "# Appends each job's bytes to the file its device URI names, in the\n"
@@ -242,7 +189,7 @@ bool CupsServer::Start(std::string* reason) {
       "esac\n"
       "echo \"ERROR: $out is not in the test output folder\" >&2\n"
       "exit 1\n";
-  if (!WriteFile(scratch_ + "/bin/backend/" + kBackend, backend, 0700)) {
+  if (!WriteFile(At(std::string("bin/backend/") + kBackend), backend, 0700)) {
     *reason = "cannot write the test backend";
     Stop();
     return false;
@@ -258,7 +205,7 @@ bool CupsServer::Start(std::string* reason) {
   for (auto& saved : saved_) SaveEnv(saved.name, &saved.set, &saved.value);
   env_changed_ = true;
   setenv("CUPS_SERVER", address_.c_str(), 1);
-  setenv("HOME", (scratch_ + "/home").c_str(), 1);
+  setenv("HOME", At("home").c_str(), 1);
   unsetenv("PRINTER");
   unsetenv("LPDEST");
   cupsSetServer(nullptr);
@@ -271,7 +218,7 @@ bool CupsServer::Launch(std::string* reason) {
     *reason = "no free port on 127.0.0.1";
     return false;
   }
-  const std::string& s = scratch_;
+  const std::string s = scratch_->path();
   const bool root = geteuid() == 0;
   // As root cupsd runs helpers as lp and lets the system group (root)
   // administer; as anyone else it runs everything as that user, whose own
@@ -334,7 +281,7 @@ bool CupsServer::Launch(std::string* reason) {
     *reason = "cannot write the cupsd configuration";
     return false;
   }
-  pid_ = Spawn({Which("cupsd"), "-f", "-c", s + "/cupsd.conf", "-s", s + "/cups-files.conf"},
+  pid_ = StartChild({Which("cupsd"), "-f", "-c", s + "/cupsd.conf", "-s", s + "/cups-files.conf"},
                {kChildPath, "HOME=" + s + "/home", "LC_ALL=C"}, s + "/log/cupsd.out");
   if (pid_ < 0) {
     *reason = "cannot start cupsd: " + std::string(std::strerror(errno));
@@ -360,23 +307,18 @@ bool CupsServer::Launch(std::string* reason) {
 }
 
 bool CupsServer::Lpadmin(const char* const* args, std::string* reason) {
-  std::vector<std::string> argv{Which("lpadmin"), "-h", socket_};
+  // A clean environment, as cupsd has.
+  std::vector<std::string> argv{"/usr/bin/env", "-i", kChildPath, "HOME=" + At("home"), "LC_ALL=C",
+                                Which("lpadmin"), "-h", socket_};
   for (; *args; ++args) argv.push_back(*args);
-  const std::string log = scratch_ + "/log/lpadmin.out";
-  unlink(log.c_str());
-  const pid_t pid = Spawn(argv, {kChildPath, "HOME=" + scratch_ + "/home", "LC_ALL=C"}, log);
-  const int status = pid < 0 ? 0 : Reap(pid, kWaitMs);
-  if (pid > 0 && status == -1) {
-    kill(pid, SIGKILL);
-    Reap(pid, kWaitMs);
-  }
-  if (pid > 0 && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  *reason = "lpadmin failed: " + ReadFile(log) + LastLogError();
+  const ChildResult r = RunChild(argv, "/", "", kWaitMs);
+  if (r.status == 0 && !r.timed_out) return true;
+  *reason = "lpadmin failed: " + r.out + r.err + LastLogError();
   return false;
 }
 
 std::string CupsServer::AddRawQueue(const std::string& name, std::string* reason) {
-  const std::string file = scratch_ + "/out/" + name;
+  const std::string file = At("out/" + name);
   if (pid_ < 0 || name.empty() || name.find('/') != std::string::npos || !WriteFile(file, "", 0644)) {
     *reason = "no server running, or a bad queue name";
     return "";
@@ -442,11 +384,11 @@ bool CupsServer::WaitJobsDone(int timeout_ms, std::string* reason) {
 }
 
 std::string CupsServer::LastLogError() const {
-  std::stringstream log(ReadFile(scratch_ + "/log/error_log"));
+  std::stringstream log(ReadFile(At("log/error_log")));
   std::string line, last;
   while (std::getline(log, line))
     if (line.rfind("E ", 0) == 0) last = line;
-  const std::string out = ReadFile(scratch_ + "/log/cupsd.out");
+  const std::string out = ReadFile(At("log/cupsd.out"));
   return last.empty() && out.empty() ? "(no error logged)" : last + out;
 }
 
@@ -466,8 +408,7 @@ void CupsServer::Stop() {
     }
     pid_ = -1;
   }
-  if (!scratch_.empty()) RemoveTree(scratch_);
-  scratch_.clear();
+  scratch_.reset();
   address_.clear();
   port_ = 0;
   if (env_changed_) {

@@ -12,8 +12,11 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch.h"
 
 namespace testsupport {
 
@@ -67,7 +70,10 @@ class CupsServer {
   bool Lpadmin(const char* const* args, std::string* reason);
   std::string LastLogError() const;
 
-  std::string scratch_;
+  // `rel` in the scratch folder.
+  std::string At(const std::string& rel) const { return scratch_ ? *scratch_ / rel : std::string(); }
+
+  std::optional<ScratchDir> scratch_;
   std::string address_;
   std::string socket_;
   int port_ = 0;

@@ -2,8 +2,12 @@
 // the tests that build on it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "pc/pc.h"
 #include "pc/testdevices.h"
@@ -53,6 +57,40 @@ TEST(RunChild, TakesOutputAndStatusAndKillsALateChild) {
   const testsupport::ChildResult late = testsupport::RunChild({"sleep", "10"}, "/", "", 100);
   EXPECT_TRUE(late.timed_out);
   EXPECT_EQ(late.status, 128 + 9);
+}
+
+// Gone, or a zombie no one has reaped yet.
+bool Ended(pid_t pid) {
+  const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || stat.compare(paren, 3, ") Z") == 0;
+}
+
+TEST(StartChild, HasOnlyTheGivenEnvironmentAndEndsWithTheTestProcess) {
+  testsupport::ScratchDir dir;
+  const pid_t env = testsupport::StartChild({"/usr/bin/env"}, {"ONLY=this"}, dir / "env.log");
+  ASSERT_GT(env, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(env, &status, 0), env);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testsupport::ReadFile(dir / "env.log"), "ONLY=this\n");
+
+  // A process that starts a server and dies: the server goes with it.
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t middle = fork();
+  if (middle == 0) {
+    const pid_t server = testsupport::StartChild({"/bin/sleep", "30"}, {}, dir / "sleep.log");
+    _exit(write(pipe_fds[1], &server, sizeof server) == sizeof server ? 0 : 1);
+  }
+  pid_t server = -1;
+  ASSERT_EQ(read(pipe_fds[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  ASSERT_EQ(waitpid(middle, &status, 0), middle);
+  ASSERT_GT(server, 0);
+  for (int i = 0; i < 5000 && !Ended(server); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(Ended(server));
 }
 
 }  // namespace

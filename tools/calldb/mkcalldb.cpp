@@ -10,6 +10,7 @@
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
 #include "tools/calldb/uls.h"
+#include "tools/replacefile.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0].empty() || args[0][0] == '-') return UsageError("the first argument is the disc folder");
   const std::string& disc = args[0];
+  replacefile::CatchSignals();
   if (args.size() == 1) return Generated(disc, kDefaultCount);
   if (args.size() == 3 && args[1] == "--csv") return FromCsv(disc, args[2]);
   if (args.size() == 3 && args[1] == "--uls") return uls::WriteDiscFromDump(disc, args[2]);

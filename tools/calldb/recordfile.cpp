@@ -1,17 +1,13 @@
 #include "tools/calldb/recordfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "dos/names.h"
-#include "dos/writeall.h"
 #include "qlook/calldb.h"
+#include "tools/replacefile.h"
 
 namespace {
 
@@ -72,22 +68,19 @@ std::string WriteDisc(const std::string& disc, const std::vector<Record>& record
   if (!MakeDirectory(disc)) return Failure("cannot make the folder", disc);
   const std::string path = DefaultDatabasePath;
   const std::size_t slash = path.rfind('/');
-  std::string folder = Resolved(disc + "/" + path.substr(0, slash));
+  const std::string folder = Resolved(disc + "/" + path.substr(0, slash));
   if (!MakeDirectory(folder)) return Failure("cannot make the folder", folder);
-  std::string target = Resolved(disc + "/" + path);
-  // Written beside the target and renamed over it, so that a reader never
-  // sees half a file and a failure leaves the old one.
-  std::string temp = folder + "/." + path.substr(slash + 1) + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return Failure("cannot create a file in", folder);
+  const std::string target = Resolved(disc + "/" + path);
   std::vector<char> bytes(records.size() * kRecordSize);
   for (std::size_t i = 0; i < records.size(); ++i) {
     std::memcpy(bytes.data() + i * kRecordSize, records[i].data(), kRecordSize);
   }
-  bool ok = fchmod(fd, 0644) == 0 && dos::WriteAll(fd, bytes.data(), bytes.size()) == bytes.size();
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), target.c_str()) == 0) return {};
-  std::string failure = Failure("cannot write", target);
-  unlink(temp.c_str());
-  return failure;
+  replacefile::File file;
+  if (replacefile::Begin(file, target.c_str(), 0644)) {
+    replacefile::Write(file, bytes.data(), bytes.size());
+    if (replacefile::Commit(file)) return {};
+  }
+  errno = file.error;
+  if (file.failed == replacefile::Failed::kFolder) return Failure("cannot create a file in", folder);
+  return Failure("cannot write", target);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "dos/names.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/wholefile.h"
+#include "tools/replacefile.h"
 
 namespace {
 
@@ -158,6 +160,25 @@ int NothingToWrite(const calllist::Choice& choice, const calllist::ListResult& r
                                    "; many logs leave QSL_SENT empty: --all takes every contact; nothing written");
 }
 
+// `bytes` written and flushed to the disc beside `path`, ready to replace it.
+bool Stage(replacefile::File& file, const std::string& path, const std::string& bytes) {
+  if (!replacefile::Begin(file, path.c_str(), 0666)) return false;
+  replacefile::Write(file, bytes.data(), bytes.size());
+  return replacefile::Close(file);
+}
+
+// Why a file is not written, named by what failed: its folder, the temporary
+// file or the file itself.
+std::string WhyNotWritten(const replacefile::File& file) {
+  std::string name = file.path;
+  if (file.failed == replacefile::Failed::kTemporary) name = file.temp;
+  if (file.failed == replacefile::Failed::kFolder) {
+    const std::size_t slash = name.rfind('/');
+    name = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  }
+  return name + ": " + std::strerror(file.error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,10 +230,10 @@ int main(int argc, char** argv) {
   if (adif::IsAdx(bytes.data(), bytes.size())) {
     return Fail(kBadLog, log + " is an ADX (XML) log; mkcalllist reads the ADI form: export the log as .adi");
   }
-  if (calllist::SameFile(log, list)) return UsageError("the call list " + list + " is the log itself");
+  if (replacefile::SameFile(log.c_str(), list.c_str())) return UsageError("the call list " + list + " is the log itself");
   if (choice.mark) {
-    if (calllist::SameFile(log, out)) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
-    if (out == list || calllist::SameFile(out, list)) return UsageError("--mark-sent " + out + " is the call list");
+    if (replacefile::SameFile(log.c_str(), out.c_str())) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
+    if (out == list || replacefile::SameFile(out.c_str(), list.c_str())) return UsageError("--mark-sent " + out + " is the call list");
   }
 
   calllist::ListResult result;
@@ -233,23 +254,26 @@ int main(int argc, char** argv) {
                  choice.mark ? " the contacts of the lines after it are not marked sent" : "");
   }
 
-  calllist::PendingFile list_file, out_file;
-  std::string why = calllist::WriteTemporary(list, result.list, list_file);
-  if (why.empty() && choice.mark) {
-    why = calllist::WriteTemporary(out, calllist::MarkedLog(bytes.data(), bytes.size(), result.edits, today), out_file);
+  replacefile::CatchSignals();
+  replacefile::File list_file, out_file;
+  bool written = Stage(list_file, list, result.list);
+  if (written && choice.mark) {
+    written = Stage(out_file, out, calllist::MarkedLog(bytes.data(), bytes.size(), result.edits, today));
   }
   // The call list goes into place first: a log marked sent without its call
   // list would lose the cards.
-  if (why.empty()) why = calllist::Commit(list_file);
-  if (!why.empty()) {
-    calllist::Discard(list_file);
-    calllist::Discard(out_file);
+  if (written) written = replacefile::Commit(list_file);
+  if (!written) {
+    const std::string why = WhyNotWritten(list_file.error ? list_file : out_file);
+    replacefile::Discard(list_file);
+    replacefile::Discard(out_file);
     return Fail(kCannotWrite, why + "; nothing written");
   }
   TellCounts(log, Plural(result.written, "line", "lines") + " written to " + list, choice, result);
   if (choice.mark) {
-    why = calllist::Commit(out_file);
-    if (!why.empty()) return Fail(kCannotWrite, why + "; " + list + " is written, the log is not marked");
+    if (!replacefile::Commit(out_file)) {
+      return Fail(kCannotWrite, WhyNotWritten(out_file) + "; " + list + " is written, the log is not marked");
+    }
     std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s\n", out.c_str(),
                  Plural(result.marked, "contact", "contacts").c_str(), today);
   }

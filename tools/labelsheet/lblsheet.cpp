@@ -12,9 +12,9 @@
 #include <string>
 
 #include "host/cupsjob.h"
-#include "tools/labelsheet/pendingfile.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
+#include "tools/replacefile.h"
 
 namespace {
 
@@ -224,20 +224,15 @@ bool ParseOffset(const char* text, double& dx, double& dy) {
          ParseSigned(comma + 1, std::strlen(comma + 1), dy);
 }
 
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // Where cairo's bytes go: the pending file, and a copy for the print job.
 struct Sink {
-  pending::File* file;
+  replacefile::File* file;
   std::string* copy;
 };
 
 cairo_status_t ToFile(void* closure, const unsigned char* data, unsigned int length) {
   Sink& sink = *static_cast<Sink*>(closure);
-  pending::Write(*sink.file, data, length);
+  replacefile::Write(*sink.file, data, length);
   if (sink.copy) sink.copy->append(reinterpret_cast<const char*>(data), length);
   return sink.file->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
@@ -248,10 +243,9 @@ const char* BaseName(const char* path) {
 }
 
 // Draws the run into one output; false with the message given.
-bool Render(const drawing::Job& job, const char* path, pending::File& file, bool png, std::string* copy) {
-  char reason[PATH_MAX + 160];
-  if (!pending::Begin(file, path, reason, sizeof reason)) {
-    Fail("%s", reason);
+bool Render(const drawing::Job& job, const char* path, replacefile::File& file, bool png, std::string* copy) {
+  if (!replacefile::Begin(file, path, 0666)) {
+    Fail("cannot write %s: %s", path, std::strerror(file.error));
     return false;
   }
   char why[160];
@@ -260,7 +254,7 @@ bool Render(const drawing::Job& job, const char* path, pending::File& file, bool
                          : drawing::WritePdf(job, ToFile, &sink, why, sizeof why);
   if (!drawn) {
     Fail("cannot write %s: %s", path, file.error ? std::strerror(file.error) : why);
-    pending::Discard(file);
+    replacefile::Discard(file);
     return false;
   }
   return true;
@@ -306,9 +300,9 @@ int main(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
-  if (SameFile(label_path, pdf_path) ||
-      (png_path && (SameFile(label_path, png_path) || std::strcmp(png_path, pdf_path) == 0 ||
-                    SameFile(png_path, pdf_path)))) {
+  if (replacefile::SameFile(label_path, pdf_path) ||
+      (png_path && (replacefile::SameFile(label_path, png_path) || std::strcmp(png_path, pdf_path) == 0 ||
+                    replacefile::SameFile(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
 
@@ -324,18 +318,18 @@ int main(int argc, char** argv) {
   job.title = BaseName(pdf_path);
   drawing::Prepare(job);
 
-  pending::CatchSignals();
-  pending::File pdf, png;
+  replacefile::CatchSignals();
+  replacefile::File pdf, png;
   std::string printed;
   if (!Render(job, pdf_path, pdf, false, print_queue ? &printed : nullptr)) return kFailure;
   if (png_path && !Render(job, png_path, png, true, nullptr)) {
-    pending::Discard(pdf);
+    replacefile::Discard(pdf);
     return kFailure;
   }
-  if (png_path && !pending::Commit(png, reason, sizeof reason)) {
-    pending::Discard(pdf);
-    return Fail("%s", reason);
+  if (png_path && !replacefile::Commit(png)) {
+    replacefile::Discard(pdf);
+    return Fail("cannot write %s: %s", png_path, std::strerror(png.error));
   }
-  if (!pending::Commit(pdf, reason, sizeof reason)) return Fail("%s", reason);
+  if (!replacefile::Commit(pdf)) return Fail("cannot write %s: %s", pdf_path, std::strerror(pdf.error));
   return print_queue ? Print(printed) : 0;
 }

@@ -137,9 +137,11 @@ TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
 TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   ScratchDir dir;
   WriteFile(dir / "disc/CDB0/QUORBIT.129", "old");
+  ASSERT_EQ(chmod((dir / "disc/CDB0/QUORBIT.129").c_str(), 0600), 0);
   ChildResult r = Mkcalldb({dir / "disc", "--count", "2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "disc/CDB0/QUORBIT.129").size(), 2u * 129);
+  EXPECT_EQ(std::filesystem::status(dir / "disc/CDB0/QUORBIT.129").permissions(), std::filesystem::perms(0600));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"),
                           std::filesystem::directory_iterator()), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));

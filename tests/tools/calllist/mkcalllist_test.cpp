@@ -245,6 +245,13 @@ TEST(MkcalllistTest, ACallListThatCannotBeWrittenReplacesNothing) {
   EXPECT_EQ(out.status, 4);
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), "1$OLD$\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  // A folder in the way of the marked log is found before the call list is replaced.
+  fs::create_directory(dir / "sub");
+  const ChildResult folder = Mkcalllist(dir, {"log.adi", "--mark-sent", "sub"});
+  EXPECT_EQ(folder.status, 4);
+  EXPECT_EQ(folder.err, "mkcalllist: sub: Is a directory; nothing written\n");
+  EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), "1$OLD$\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 TEST(MkcalllistTest, WarnsPastTheLabelProgramsLimitAndMarksOnlyWhatItReads) {

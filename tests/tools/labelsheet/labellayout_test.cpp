@@ -4,24 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+
+#include "tests/tools/labelsheet/sheetcheck.h"
 
 namespace {
 
 // Round figures standing for the font's.
 constexpr layout::Font kFont{0.6, 1.2, 0.9};
-
-const sheets::Sheet& Sheet(const char* name) {
-  static sheets::Table table = [] {
-    sheets::Table t{};
-    int line;
-    char reason[160];
-    sheets::Parse(t, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason, sizeof reason);
-    return t;
-  }();
-  return *sheets::Find(table, name);
-}
 
 roll::Label Read(const std::string& bytes) {
   roll::Reader reader = roll::Open(bytes.data(), bytes.size());
@@ -31,7 +21,7 @@ roll::Label Read(const std::string& bytes) {
 }
 
 double Size(const std::string& bytes, const char* sheet) {
-  return layout::TextSize(roll::Measure(bytes.data(), bytes.size()), Sheet(sheet), kFont);
+  return layout::TextSize(roll::Measure(bytes.data(), bytes.size()), BuiltinSheet(sheet), kFont);
 }
 
 TEST(LabelLayoutTest, OneTextSizeFitsTheWidestLineWithinItsBounds) {

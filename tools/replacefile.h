@@ -1,0 +1,61 @@
+// Files replaced whole or not at all: the bytes go to a temporary file beside
+// the target, which is renamed over it once everything is written and on the
+// disc, so that a reader never sees half a file and a failure leaves the old
+// one. A failure, Discard, and (after CatchSignals) SIGINT, SIGTERM or SIGHUP
+// remove the temporary file.
+#pragma once
+
+#include <limits.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace replacefile {
+
+// What a failure concerns, for the tools' messages.
+enum class Failed {
+  kNothing,
+  kFolder,     // no temporary file could be made beside the target
+  kTemporary,  // the temporary file could not be written or flushed
+  kTarget,     // the target cannot be replaced (a folder, say)
+};
+
+struct File {
+  char path[PATH_MAX] = {};  // the target
+  char temp[PATH_MAX] = {};
+  int fd = -1;
+  int slot = -1;  // where the signal handler finds the temporary name
+  int error = 0;  // errno of the first failure, 0 while all went well
+  Failed failed = Failed::kNothing;
+};
+
+// From here on SIGINT, SIGTERM and SIGHUP remove the temporary files of every
+// file begun and not yet committed, then end the program as the signal does.
+// A signal ignored now (nohup, a background job) stays ignored.
+void CatchSignals();
+
+// Opens the temporary file for `path`. It gets the permissions of the file it
+// replaces, or `mode` less the umask for a new one, as open(2) gives. False
+// with `error` and `failed` set, nothing left behind.
+bool Begin(File& file, const char* path, mode_t mode);
+
+// Appends bytes; the first failure is kept for Close and Commit to report.
+void Write(File& file, const void* data, std::size_t size);
+
+// Flushes the temporary file to the disc and closes it, so that Commit only
+// has to rename; for all of several files to be ready before any replaces
+// its target. False (the temporary file removed) on any failure so far.
+bool Close(File& file);
+
+// Closes the file where Close was not called, and renames it over the target.
+// False with the reason, the temporary file removed.
+bool Commit(File& file);
+
+// Removes a temporary file not committed; nothing for one never begun.
+void Discard(File& file);
+
+// True when both names are one existing file (same device and inode): an
+// output that would replace an input.
+bool SameFile(const char* a, const char* b);
+
+}  // namespace replacefile
