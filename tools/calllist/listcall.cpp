@@ -63,6 +63,24 @@ std::string LookedUp(std::size_t number, const std::string& call) {
   return std::string(entry.Call.Data(), entry.Call.Length());
 }
 
+
+// The call field that makes the reader look up the home part, moved first
+// when a designator would be looked up in its place; false when none does
+// or the callbook cannot hold the home call.
+bool HomeWritten(std::size_t number, const std::string& call, const std::vector<std::string>& parts, int home_index,
+                 std::string& written) {
+  const std::string& home = parts[static_cast<std::size_t>(home_index)];
+  written = call;
+  if (LookedUp(number, written) != home) {
+    written = home;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (static_cast<int>(i) != home_index && !parts[i].empty()) written += "/" + parts[i];
+    }
+    if (LookedUp(number, written) != home) return false;
+  }
+  return CallbookCanHold(home);
+}
+
 }  // namespace
 
 bool CallbookCanHold(const std::string& call) {
@@ -88,19 +106,20 @@ CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, s
   }
   const std::vector<std::string> parts = Parts(call);
   const int home_index = HomePart(parts);
-  if (home_index < 0) return CannotHold;
-  const std::string& home = parts[static_cast<std::size_t>(home_index)];
-  written = call;
-  if (LookedUp(number, written) != home) {
-    written = home;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (static_cast<int>(i) != home_index && !parts[i].empty()) written += "/" + parts[i];
-    }
-    if (LookedUp(number, written) != home) return CannotHold;
+  if (home_index >= 0 && HomeWritten(number, call, parts, home_index, written)) {
+    station = parts[static_cast<std::size_t>(home_index)];
+    return CallUsable;
   }
-  if (!CallbookCanHold(home)) return CannotHold;
-  station = home;
-  return CallUsable;
+  // A designator shaped like a call (W1AW/VP2E, VP2E/K1A) can be taken for
+  // the home call: the part the reader itself looks up then stands.
+  written = call;
+  const std::string looked = LookedUp(number, call);
+  for (const std::string& part : parts) {
+    if (part != looked || !IsCallShaped(part) || !CallbookCanHold(part)) continue;
+    station = part;
+    return CallUsable;
+  }
+  return CannotHold;
 }
 
 }  // namespace calllist

@@ -46,6 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"W1AW/P", CallUsable, "W1AW/P", "W1AW"},
         Case{"W1AW/QRP", CallUsable, "W1AW/QRP", "W1AW"},
         Case{"W1AW/3", CallUsable, "W1AW/3", "W1AW"},
+        // A designator shaped like a call does not hide the station.
+        Case{"W1AW/VP2E", CallUsable, "W1AW/VP2E", "W1AW"},
+        Case{"VP2E/K1A", CallUsable, "VP2E/K1A", "K1A"},
         Case{"", NoCall, "", ""},
         Case{"  \t ", NoCall, "", ""},
         Case{"BURO", CannotHold, "", ""},
