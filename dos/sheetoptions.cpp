@@ -27,7 +27,7 @@ bool SplitSheetOptions(char* text, char** words, int& count, char* reason, std::
       if (std::strncmp(word, option, n) == 0 && word[n] == '=') known = true;
     }
     if (!known) {
-      std::snprintf(reason, reason_size, "LABRIX_SHEET: \"%s\" is not --sheet, --start or --offset", word);
+      std::snprintf(reason, reason_size, "LABRIX_SHEET: only --sheet --start --offset, not %s", word);
       return false;
     }
   }

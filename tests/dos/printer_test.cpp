@@ -174,8 +174,8 @@ TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
     const char* reason;
   };
   const Case cases[] = {
-      {"--sheet 5160 --outline", nullptr, nullptr, "LABRIX_SHEET: \"--outline\" is not --sheet, --start or --offset"},
-      {"--png x.png", nullptr, nullptr, "LABRIX_SHEET: \"--png\" is not --sheet, --start or --offset"},
+      {"--sheet 5160 --outline", nullptr, nullptr, "LABRIX_SHEET: only --sheet --start --offset, not --outline"},
+      {"--png x.png", nullptr, nullptr, "LABRIX_SHEET: only --sheet --start --offset, not --png"},
       {"--start", nullptr, nullptr, "LABRIX_SHEET: --start needs a value"},
       {"--sheet=nope", "unknown sheet nope", nullptr, "lblsheet: unknown sheet nope"},
       {"", nullptr, "", "lblsheet not found"},

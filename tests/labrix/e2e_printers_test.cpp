@@ -165,7 +165,7 @@ TEST_F(E2ePdf, SearchPrintAbortAndALineFeedBeforeARun) {
   WaitMenu(u);
   Type(u, "p");
   ASSERT_TRUE(u.WaitForText("(R)etry or (A)bort", 60000)) << u.Screen();
-  EXPECT_EQ(u.Text(16, 9, 58).substr(0, 26), "LABRIX_SHEET: \"--outline\" ") << u.Screen();
+  EXPECT_EQ(u.Text(16, 9, 58), "LABRIX_SHEET: only --sheet --start --offset, not --outline") << u.Screen();
   Type(u, "a");
   WaitMenu(u);
   Quit(u);
