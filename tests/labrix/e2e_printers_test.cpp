@@ -1,6 +1,5 @@
 // The real labrix printing through CUPS (a private server) and to a PDF
 // (the real label-sheet program, read back with poppler).
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include "tests/labrix/e2e_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/cupsserver.h"
+#include "tests/support/pdf.h"
 
 namespace labrix_e2e {
 namespace {
@@ -77,29 +77,13 @@ TEST_F(E2ePrinters, AMissingCupsQueueAsksWithCupsReason) {
 
 #ifdef LBLSHEET_EXE
 
-// One word of pdftotext -bbox-layout: its text, page and top edge.
-struct Word {
-  std::string text;
-  int page;
-  double y;
-};
+using testsupport::Word;
 
-double Attr(const std::string& tag, const std::string& name) {
-  const std::size_t at = tag.find(name + "=\"");
-  return at == std::string::npos ? -1 : std::atof(tag.c_str() + at + name.size() + 2);
-}
-
+// Every word of the PDF, page after page.
 std::vector<Word> Words(const std::string& pdf) {
-  const testsupport::ChildResult r = testsupport::RunChild({"pdftotext", "-bbox-layout", pdf, "-"});
-  EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Word> words;
-  int page = 0;
-  for (std::size_t at = 0; (at = r.out.find('<', at)) != std::string::npos; ++at) {
-    if (r.out.compare(at, 6, "<page ") == 0) ++page;
-    if (r.out.compare(at, 6, "<word ") != 0) continue;
-    const std::size_t close = r.out.find('>', at);
-    const std::size_t end = r.out.find("</word>", close);
-    words.push_back({r.out.substr(close + 1, end - close - 1), page, Attr(r.out.substr(at, close - at), "yMin")});
+  for (const testsupport::PdfPage& page : testsupport::ReadPdf(pdf)) {
+    words.insert(words.end(), page.words.begin(), page.words.end());
   }
   return words;
 }
@@ -129,15 +113,15 @@ TEST_F(E2ePdf, SearchPrintAbortAndALineFeedBeforeARun) {
   std::vector<Word> words = Words(dir + "/-labels.pdf");
   for (const char* call : {"K0AAA", "N0AAA", "QQ1/W0AAA"}) EXPECT_NE(Find(words, call), nullptr) << call;
   ASSERT_NE(Find(words, "MAPLE"), nullptr);
-  const double plain_y = Find(words, "K0AAA")->y;
-  EXPECT_LT(plain_y, Find(words, "ABERNATHY")->y);
+  const double plain_y = Find(words, "K0AAA")->y0;
+  EXPECT_LT(plain_y, Find(words, "ABERNATHY")->y0);
 
   // After L the run starts one line lower on the roll.
   Type(t, "l");
   Command(t, "p", "Press Esc to abort printing.");
   words = Words(dir + "/-labels.pdf");
   ASSERT_NE(Find(words, "K0AAA"), nullptr);
-  EXPECT_GT(Find(words, "K0AAA")->y, plain_y);
+  EXPECT_GT(Find(words, "K0AAA")->y0, plain_y);
 
   // Aborted part-way: the lines so far are laid out, nothing after.
   std::string many;

@@ -1,29 +1,17 @@
-// Reading lblsheet's output back: PDF pages through poppler's pdftotext
-// (words with their boxes), PNG pictures by their pixels; and label blocks
-// as labrix writes them.
+// Reading lblsheet's output back: words inside cells, PNG pictures by their
+// pixels; and label blocks as labrix writes them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/pdf.h"
 #include "tools/labelsheet/sheettable.h"
 
-struct Word {
-  double x0, y0, x1, y1;
-  std::string text;
-  double CharWidth() const { return (x1 - x0) / static_cast<double>(text.size()); }
-};
-
-struct PdfPage {
-  double width, height;
-  std::vector<Word> words;
-  // The word of that text, or null.
-  const Word* Find(const std::string& text) const;
-};
-
-// The pages of a PDF, read with pdftotext -bbox-layout.
-std::vector<PdfPage> ReadPdf(const std::string& path);
+using testsupport::PdfPage;
+using testsupport::ReadPdf;
+using testsupport::Word;
 
 bool Inside(const Word& word, const sheets::Box& box);
 
