@@ -88,6 +88,8 @@ bool Ended(pid_t pid) {
 
 // Ends the child's whole group: SIGTERM, a grace for the child to end,
 // then SIGKILL for whatever of the group is left, and the child reaped.
+// The child itself is killed by its pid too: one that moved to another
+// group would otherwise hold the reap forever.
 void EndGroup(pid_t pid, int pidfd) {
   kill(-pid, SIGTERM);
   if (pidfd >= 0) {
@@ -99,6 +101,7 @@ void EndGroup(pid_t pid, int pidfd) {
       poll(nullptr, 0, kChildPollMs);
   }
   kill(-pid, SIGKILL);  // not reaped yet, the child still holds its group id
+  kill(pid, SIGKILL);
   int status;
   Reap(pid, 0, status);
 }

@@ -455,21 +455,27 @@ bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
 // A lookup that never ends: Ctrl-C, SIGTERM and SIGHUP each end it and the
 // program at once, the terminal as it was, no child left behind, even one
-// that ignores SIGTERM.
+// that ignores SIGTERM, or that also left its own process group for the
+// label program's.
 TEST_F(FaultTest, ALookupThatNeverEndsGivesWayToCtrlCAndSignals) {
   const struct {
     const char* name;
     int sig;  // 0: Ctrl-C typed
     bool stubborn;
-  } cases[] = {{"Ctrl-C", 0, false}, {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false},
-               {"Ctrl-C, SIGTERM ignored", 0, true}};
+    bool leaves_group;
+  } cases[] = {{"Ctrl-C", 0, false, false},
+               {"SIGTERM", SIGTERM, false, false},
+               {"SIGHUP", SIGHUP, false, false},
+               {"Ctrl-C, SIGTERM ignored", 0, true, false},
+               {"Ctrl-C, SIGTERM ignored, its group left", 0, true, true}};
   WriteCallList({"K0AAA"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(dir + "/.child");
-    WriteFile("bin/qlook", std::string("#!/bin/sh\n") + (c.stubborn ? "trap '' TERM\n" : "") +
-                               "echo $$ > '" + dir + "/.child.new'; mv '" + dir + "/.child.new' '" + dir +
-                               "/.child'\nwhile :; do sleep 1; done\n");
+    const std::string note = "echo $$ > '" + dir + "/.child.new'; mv '" + dir + "/.child.new' '" + dir + "/.child'\n";
+    WriteFile("bin/qlook", std::string("#!/bin/sh\n") + (c.stubborn ? "trap '' TERM\n" : "") + note +
+                               (c.leaves_group ? "exec perl -e 'setpgrp(0, getpgrp(getppid())) or die; sleep'\n"
+                                               : "while :; do sleep 1; done\n"));
     chmod((dir + "/bin/qlook").c_str(), 0755);
     Pty t;
     StartWatched(t);
