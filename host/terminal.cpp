@@ -395,7 +395,11 @@ Terminal::Wake Terminal::WaitOutside(int fd, int ms) {
     const int n = poll(fds, fd >= 0 ? 3 : 2, Capped(ms < 0 ? -1 : static_cast<int>(deadline - now), keys_));
     if (n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     TakeKeyEvents();
-    if (n > 0 && fd >= 0 && fds[2].revents) { wake = Wake::kReady; break; }
+    if (n > 0 && fd >= 0 && fds[2].revents) {
+      Service();  // a signal that came with the child's end is acted on first
+      wake = ending_signal_ ? Wake::kSignal : Wake::kReady;
+      break;
+    }
   }
   defer_ending_ = false;
   return wake;
