@@ -21,6 +21,7 @@
 #include "dos/writeall.h"
 #include "host/cupsjob.h"
 #include "host/realclock.h"
+#include "pc/pc.h"
 
 namespace dos {
 namespace {
@@ -110,6 +111,16 @@ bool Gone(int error) {
   return error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF || error == EIO;
 }
 
+// While a line waits for the device, a signal that ends the program (SIGTERM,
+// SIGHUP, SIGINT, SIGQUIT) is acted on within this time, not only once the
+// 10 seconds have passed; a Ctrl-C stays for the next key test, as designed.
+constexpr std::int64_t kSignalLookMs = 50;
+
+void ActOnEndingSignal() {
+  pc::Keyboard& keys = pc::GetKeyboard();
+  if (keys.WaitOutside(-1, 0) == pc::Keyboard::Wake::kSignal) keys.EndBySignal();
+}
+
 // Hands all of data[0..len) to the device before the deadline, counting in
 // `taken` what it took; the descriptor is non-blocking, so a device that
 // stops taking bytes is waited for by poll. On failure errno tells why, 0
@@ -142,7 +153,8 @@ bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
       nanosleep(&pause, nullptr);
     }
     pollfd p{printer_fd, POLLOUT, 0};
-    int r = poll(&p, 1, static_cast<int>(left));
+    int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left, kSignalLookMs)));
+    ActOnEndingSignal();
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
       errno = (p.revents & POLLNVAL) != 0 ? EBADF : EIO;

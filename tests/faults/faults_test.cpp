@@ -2,6 +2,7 @@
 // holds whole label blocks, every way out gives the terminal back, and each
 // fault ends (or does not end) the program as its message says.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -452,6 +453,44 @@ TEST_F(FaultTest, ALookupOnAFullDiscAddsNoBlock) {
 }
 
 bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+// A printer that stops taking bytes holds a line for up to 10 seconds; a
+// signal from outside ends the program at once all the same, the terminal
+// given back.
+TEST_F(FaultTest, APrinterThatTakesNothingGivesWayToSignals) {
+  std::string labels;
+  for (int i = 0; i < 2000; ++i) labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
+  WriteFile("LABRIX.LBL", labels);
+  WriteCallList(DiscCalls(1));
+  const std::string fifo = dir + "/printer.out";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  // A reader that never reads: the pipe fills and the program waits.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Pty t;
+    StartWatched(t);
+    WaitMenu(t);
+    Type(t, "p");
+    ASSERT_TRUE(t.WaitUntil([&] {
+      int queued = 0;
+      return ioctl(reader, FIONREAD, &queued) == 0 && queued > fcntl(reader, F_GETPIPE_SZ) - 4096;  // a line goes in whole or not at all
+    }));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(Pid(), sig), 0);
+    ASSERT_GE(t.WaitExit(12000), 0) << t.Screen();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(900));
+    EXPECT_EQ(CheckedExitCode(), 128 + sig);
+    EXPECT_TRUE(TerminalGivenBack());
+    EXPECT_TRUE(ScreenGivenBack(t));
+    char drain[65536];
+    while (read(reader, drain, sizeof drain) > 0) {
+    }
+  }
+  close(reader);
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), labels);
+}
 
 // A lookup that never ends: Ctrl-C, SIGTERM and SIGHUP each end it and the
 // program at once, the terminal as it was, no child left behind, even one
