@@ -26,10 +26,10 @@ constexpr int kChildPollMs = 10;
 // The child's files. Made once for each set of descriptors, as every
 // action added asks the system for the descriptor limit. /dev/null is
 // opened in the child, so that this program holds no file of its own for it.
-const posix_spawn_file_actions_t* Files(const ChildSpec& spec) {
+const posix_spawn_file_actions_t* Files(const ChildStart& start) {
   static posix_spawn_file_actions_t actions;
   static int made_for[3] = {-2, -2, -2};
-  const int want[3] = {spec.in, spec.out, spec.err};
+  const int want[3] = {start.in, start.out, start.err};
   if (made_for[0] == want[0] && made_for[1] == want[1] && made_for[2] == want[2]) return &actions;
   if (made_for[0] != -2) posix_spawn_file_actions_destroy(&actions);
   posix_spawn_file_actions_init(&actions);
@@ -132,10 +132,10 @@ Wake AwaitChild(pid_t pid, int pidfd, int& status) {
 
 }  // namespace
 
-ChildEnd RunChild(const ChildSpec& spec) {
+ChildEnd RunChild(const ChildStart& start) {
   pc::GetDisplay().PresentPaced();
   pid_t pid;
-  const int error = posix_spawn(&pid, spec.program, Files(spec), Attributes(), spec.argv, environ);
+  const int error = posix_spawn(&pid, start.program, Files(start), Attributes(), start.argv, environ);
   if (error != 0) return {ChildEnd::How::kNotStarted, error};
   const int pidfd = OpenPidFd(pid);  // close-on-exec by itself
   int status = 0;

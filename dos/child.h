@@ -15,7 +15,7 @@ namespace dos {
 
 constexpr int kEndGraceMs = 200;
 
-struct ChildSpec {
+struct ChildStart {
   const char* program = nullptr;  // a path: it is not searched for
   char* const* argv = nullptr;    // argv[0] first, ended by a null pointer
   // The child's standard input, output and error: a descriptor of this
@@ -40,6 +40,6 @@ struct ChildEnd {
 // Starts the child and waits for it. A paced presentation of the screen
 // comes first, and a child still running after a frame (pc::kFrameMs)
 // presents the screen then.
-ChildEnd RunChild(const ChildSpec& spec);
+ChildEnd RunChild(const ChildStart& start);
 
 }  // namespace dos

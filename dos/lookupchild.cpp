@@ -58,11 +58,11 @@ ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len,
   if (!names::Resolve(capture_file, path, sizeof path)) return {ChildEnd::How::kNotStarted, ENAMETOOLONG};
   const int fd = OpenCapture(path);
   if (fd < 0) return {ChildEnd::How::kNotStarted, errno};
-  ChildSpec spec;
-  spec.program = program;
-  spec.argv = argv;
-  spec.out = fd;
-  const ChildEnd end = RunChild(spec);
+  ChildStart start;
+  start.program = program;
+  start.argv = argv;
+  start.out = fd;
+  const ChildEnd end = RunChild(start);
   close(fd);
   if (end.how == ChildEnd::How::kNotStarted) unlink(path);
   return end;

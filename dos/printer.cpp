@@ -286,12 +286,12 @@ bool RenderSpool(const char* sheet_program) {
     SetReason(std::strerror(errno));
     return false;
   }
-  ChildSpec spec;
-  spec.program = sheet_program;
-  spec.argv = argv;
-  spec.in = spool_fd;
-  spec.err = errors;
-  const ChildEnd end = RunChild(spec);
+  ChildStart start;
+  start.program = sheet_program;
+  start.argv = argv;
+  start.in = spool_fd;
+  start.err = errors;
+  const ChildEnd end = RunChild(start);
   const bool said = FirstLine(errors);
   close(errors);
   using How = ChildEnd::How;
