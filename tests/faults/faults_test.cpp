@@ -92,6 +92,19 @@ class FaultTest : public E2eTest {
         << t.Screen();
   }
 
+  // 2000 label blocks in the label file, one call in the list, and the
+  // printer a pipe; returns the label file's bytes.
+  std::string PrinterPipeAndLabels() const {
+    std::string labels;
+    for (int i = 0; i < 2000; ++i) labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
+    WriteFile("LABRIX.LBL", labels);
+    WriteCallList(DiscCalls(1));
+    EXPECT_EQ(mkfifo((dir + "/printer.out").c_str(), 0666), 0);
+    return labels;
+  }
+  // The printer pipe's reading end, or -1. Close-on-exec: the program must
+  // not hold the reading end itself.
+  int PrinterReader() const { return open((dir + "/printer.out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
   static bool Root() { return geteuid() == 0; }
 
   // The program's last words to the terminal: the alternate screen left,
@@ -207,14 +220,8 @@ TEST_F(FaultTest, TermAndHangUpGiveTheTerminalBackClean) {
 // "(R)etry or (A)bort", A ends it, the label file is untouched and the
 // program goes on.
 TEST_F(FaultTest, APrinterThatGoesAwayDuringAPrintRun) {
-  std::string labels;
-  for (int i = 0; i < 2000; ++i) labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
-  WriteFile("LABRIX.LBL", labels);
-  WriteCallList(DiscCalls(1));
-  const std::string fifo = dir + "/printer.out";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-  // Close-on-exec: the program must not hold the reading end itself.
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string labels = PrinterPipeAndLabels();
+  const int reader = PrinterReader();
   ASSERT_GE(reader, 0);
   Pty t;
   StartWatched(t);
@@ -458,14 +465,9 @@ bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 // signal from outside ends the program at once all the same, the terminal
 // given back.
 TEST_F(FaultTest, APrinterThatTakesNothingGivesWayToSignals) {
-  std::string labels;
-  for (int i = 0; i < 2000; ++i) labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
-  WriteFile("LABRIX.LBL", labels);
-  WriteCallList(DiscCalls(1));
-  const std::string fifo = dir + "/printer.out";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string labels = PrinterPipeAndLabels();
   // A reader that never reads: the pipe fills and the program waits.
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int reader = PrinterReader();
   ASSERT_GE(reader, 0);
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
