@@ -59,6 +59,15 @@ void CloseIfOpen(TextFile& f, const Where& where) {
   if (f.mode != TextFile::Mode::kClosed) Close(f, where);
 }
 
+// Closes `f` if it is open, then opens its name, resolved, as OpenRegular
+// does: the descriptor or the DOS error as a negative number.
+int OpenFile(TextFile& f, int flags, const Where& where) {
+  CloseIfOpen(f, where);
+  char path[names::kPathMax];
+  if (!ResolveName(f.name, path)) return -DosError(errno, IoOp::kOpen);
+  return OpenRegular(path, flags);
+}
+
 void Require(const TextFile& f, TextFile::Mode mode, const Where& where) {
   if (f.mode != mode) RunError(kFileNotOpen, where);
 }
@@ -144,21 +153,15 @@ void AssignPosixLines(TextFile& f, const char* name) {
 }
 
 int Reset(TextFile& f, const Where& where) {
-  CloseIfOpen(f, where);
-  char path[names::kPathMax];
-  if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
-  const int fd = OpenRegular(path, O_RDONLY);
+  const int fd = OpenFile(f, O_RDONLY, where);
   if (fd < 0) return -fd;
   Opened(f, fd, TextFile::Mode::kInput);
   return 0;
 }
 
 int Rewrite(TextFile& f, const Where& where) {
-  CloseIfOpen(f, where);
-  char path[names::kPathMax];
-  if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
   // Emptied only once it is known to be a file.
-  const int fd = OpenRegular(path, O_WRONLY | O_CREAT);
+  const int fd = OpenFile(f, O_WRONLY | O_CREAT, where);
   if (fd < 0) return -fd;
   if (ftruncate(fd, 0) != 0) {
     const int code = DosError(errno, IoOp::kOpen);
@@ -170,10 +173,7 @@ int Rewrite(TextFile& f, const Where& where) {
 }
 
 int Append(TextFile& f, const Where& where) {
-  CloseIfOpen(f, where);
-  char path[names::kPathMax];
-  if (!ResolveName(f.name, path)) return DosError(errno, IoOp::kOpen);
-  const int fd = OpenRegular(path, O_RDWR);
+  const int fd = OpenFile(f, O_RDWR, where);
   if (fd < 0) return -fd;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
