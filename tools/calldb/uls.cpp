@@ -527,14 +527,14 @@ void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
   auto counted = [](std::uint64_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   };
-  auto dated = [](const Source& source) { return source.dated() ? "of " + ShowDate(source.date()) : std::string("undated"); };
+  auto dated = [](const Source& source) { return source.dated() ? " of " + ShowDate(source.date()) : std::string(", undated"); };
   for (std::size_t k = 0; k < plan.applied.size(); ++k) {
     const Source& source = *plan.applied[k];
-    std::fprintf(out, "%s %s %s%s\n", k == 0 ? "weekly" : "daily", source.path().c_str(), dated(source).c_str(),
+    std::fprintf(out, "%s %s%s%s\n", k == 0 ? "weekly" : "daily", source.path().c_str(), dated(source).c_str(),
                  k == 0 ? "" : ", applied");
   }
   for (const auto& source : plan.older) {
-    std::fprintf(out, "daily %s %s, older than the weekly: skipped\n", source->path().c_str(), dated(*source).c_str());
+    std::fprintf(out, "daily %s%s, older than the weekly: skipped\n", source->path().c_str(), dated(*source).c_str());
   }
   std::fprintf(out, "read %s, %s, %s\n", counted(s.rows[kEn], "EN.dat row").c_str(),
                counted(s.rows[kHd], "HD.dat row").c_str(),

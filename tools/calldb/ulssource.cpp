@@ -25,9 +25,12 @@ constexpr std::size_t kArchiveBlock = 1 << 20;
 
 std::string Reason() { return std::strerror(errno); }
 
+// libarchive's message, less the line end some of its messages carry.
 std::string ArchiveReason(struct archive* a) {
   const char* text = archive_error_string(a);
-  return text ? text : "unknown error";
+  std::string reason = text ? text : "unknown error";
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  return reason;
 }
 
 // The last part of a member's name.

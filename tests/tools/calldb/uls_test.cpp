@@ -13,39 +13,13 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
 #include "tests/tools/calldb/fold_cases.h"
+#include "tests/tools/calldb/uls_fixture.h"
 
 namespace {
 
-// A row of `count` '|'-separated fields, with the 1-based positions in `set`.
-std::string Row(std::size_t count, const std::map<int, std::string>& set) {
-  std::string row;
-  for (std::size_t i = 1; i <= count; ++i) {
-    if (i > 1) row += '|';
-    auto it = set.find(static_cast<int>(i));
-    if (it != set.end()) row += it->second;
-  }
-  return row;
-}
-
-std::string En(const std::string& id, const std::string& call, std::map<int, std::string> set = {},
-               std::size_t count = 30) {
-  set.emplace(1, "EN");
-  set.emplace(2, id);
-  set.emplace(5, call);
-  set.emplace(24, "I");
-  return Row(count, set) + "\n";
-}
-
-std::string Hd(const std::string& id, const std::string& call, const std::string& status,
-               const std::string& expiry = "06/30/2031", std::size_t count = 51) {
-  return Row(count, {{1, "HD"}, {2, id}, {5, call}, {6, status}, {7, "HA"},
-                     {8, "06/30/2021"}, {9, expiry}}) + "\n";
-}
-
-std::string Am(const std::string& id, const std::string& call, const std::string& cls,
-               std::size_t count = 18) {
-  return Row(count, {{1, "AM"}, {2, id}, {5, call}, {6, cls}}) + "\n";
-}
+using ulstest::Am;
+using ulstest::En;
+using ulstest::Hd;
 
 std::string Clean(const std::string& in, std::size_t width) {
   char out[64];
