@@ -464,6 +464,10 @@ bool Prepare(const std::vector<std::string>& paths, bool given_order, Plan& plan
     return false;
   }
   const Source& weekly = *sources[0];
+  if (!weekly.complete()) {
+    error = weekly.NotLicences();
+    return false;
+  }
   if (!given_order) {
     for (std::size_t k = 1; k < sources.size(); ++k) {
       if (!sources[k]->dated()) {

@@ -37,8 +37,10 @@ struct Plan {
 
 // Opens every source of `paths` (the weekly first) and orders the dailies:
 // by their dates, or as given with `given_order`. False with `error` when a
-// source cannot be opened or is no licence archive, and, unless
-// `given_order`, when a daily (or, with dailies, the weekly) states no date.
+// source cannot be opened or is no licence archive (the weekly lacks a
+// table, a daily holds none), and, unless `given_order`, when a daily (or,
+// with dailies, the weekly) states no date. A daily's table it does not
+// hold has no rows.
 bool Prepare(const std::vector<std::string>& paths, bool given_order, Plan& plan, std::string& error);
 
 struct Summary {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,12 @@ std::string Lacking(const std::string* member) {
 }  // namespace
 
 const char* FileName(File file) { return kFileNames[file]; }
+
+bool Source::HasAny() const {
+  return std::any_of(std::begin(member_), std::end(member_), [](const std::string& m) { return !m.empty(); });
+}
+
+std::string Source::NotLicences() const { return path_ + " is not a licence archive: it lacks " + Lacking(member_); }
 const char* FileCode(File file) { return kFileCodes[file]; }
 
 Source::~Source() { Finish(); }
@@ -87,7 +94,8 @@ bool Source::Open(const std::string& path, std::string& error) {
 }
 
 bool Source::OpenFolder(std::string& error) {
-  auto resolve = [&](const char* name, std::string& found) {
+  // The regular file `name` of the folder, whatever its case, and its size.
+  auto resolve = [&](const char* name, std::string& found, std::uint64_t& size) {
     char wanted[names::kPathMax], resolved[names::kPathMax];
     std::snprintf(wanted, sizeof wanted, "%s/%s", path_.c_str(), name);
     struct stat st;
@@ -95,21 +103,18 @@ bool Source::OpenFolder(std::string& error) {
       return false;
     }
     found = resolved;
+    size = static_cast<std::uint64_t>(st.st_size);
     inputs_.push_back(found);
     return true;
   };
-  for (int f = 0; f < kFileCount; ++f) {
-    struct stat st;
-    if (resolve(kFileNames[f], member_[f]) && stat(member_[f].c_str(), &st) == 0) {
-      size_[f] = static_cast<std::uint64_t>(st.st_size);
-    }
-  }
-  if (!Lacking(member_).empty()) {
-    error = path_ + " is not a licence archive: it lacks " + Lacking(member_);
+  for (int f = 0; f < kFileCount; ++f) resolve(kFileNames[f], member_[f], size_[f]);
+  if (!HasAny()) {
+    error = NotLicences();
     return false;
   }
   std::string counts;
-  if (!resolve(kCounts, counts)) return true;
+  std::uint64_t counts_size;
+  if (!resolve(kCounts, counts, counts_size)) return true;
   const int fd = open(counts.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read " + counts + ": " + Reason();
@@ -200,8 +205,8 @@ bool Source::OpenArchive(std::string& error) {
   }
   if (r != ARCHIVE_EOF) return Failed(error);
   Finish();
-  if (!Lacking(member_).empty()) {
-    error = path_ + " is not a licence archive: it lacks " + Lacking(member_);
+  if (!HasAny()) {
+    error = NotLicences();
     return false;
   }
   date_ = CountsDate(counts);
@@ -210,6 +215,11 @@ bool Source::OpenArchive(std::string& error) {
 
 bool Source::OpenTable(File file, ReadBytes& read, std::string& error) {
   read_error_.clear();
+  if (!has(file)) {
+    Finish();
+    read = [](char*, std::size_t) -> std::ptrdiff_t { return 0; };
+    return true;
+  }
   if (folder_) {
     Finish();
     fd_ = open(member_[file].c_str(), O_RDONLY | O_CLOEXEC);

@@ -32,8 +32,14 @@ class Source {
 
   // Opens `path` and reads its date. False with `error` (naming `path`)
   // when it is missing or unreadable, is neither a zip archive nor a
-  // folder, or lacks one of the tables (the message names those it lacks).
+  // folder, or holds none of the tables.
   bool Open(const std::string& path, std::string& error);
+
+  // Whether it holds the table; a daily need not hold all three.
+  bool has(File file) const { return !member_[file].empty(); }
+  bool complete() const { return has(kHd) && has(kAm) && has(kEn); }
+  // "PATH is not a licence archive: it lacks ...", the tables it lacks.
+  std::string NotLicences() const;
 
   const std::string& path() const { return path_; }
   bool dated() const { return date_ != 0; }
@@ -45,13 +51,15 @@ class Source {
   const std::vector<std::string>& inputs() const { return inputs_; }
 
   // Starts reading a table, ending the reading of any other; `read` then
-  // gives its bytes. False with `error` when it cannot be opened.
+  // gives its bytes, none for a table it does not hold. False with `error`
+  // when it cannot be opened.
   bool OpenTable(File file, ReadBytes& read, std::string& error);
 
   // Why the last read of a table failed.
   const std::string& read_error() const { return read_error_; }
 
  private:
+  bool HasAny() const;
   bool OpenFolder(std::string& error);
   bool OpenArchive(std::string& error);
   // Opens the archive; False with `error`.

@@ -25,13 +25,13 @@ std::string Person(const std::string& id, const std::string& call, const std::st
   return En(id, call, {{9, first}, {11, last}, {16, street}, {17, city}, {18, "MA"}, {19, "010010000"}});
 }
 
+// An archive of the tables given (a daily need not hold all three).
 void Zip(const std::string& path, const std::string& counts, const std::string& en, const std::string& hd,
          const std::string& am) {
   std::vector<zipwriter::Member> members;
-  if (!counts.empty()) members.push_back({"counts", counts, {}});
-  members.push_back({"EN.dat", en, {}});
-  members.push_back({"HD.dat", hd, {}});
-  members.push_back({"AM.dat", am, {}});
+  for (const auto& [name, bytes] : {std::pair{"counts", counts}, {"EN.dat", en}, {"HD.dat", hd}, {"AM.dat", am}}) {
+    if (!bytes.empty()) members.push_back({name, bytes, {}});
+  }
   ASSERT_EQ(zipwriter::Write(path, members), "");
 }
 
@@ -62,6 +62,7 @@ class UlsArchives : public ::testing::Test {
                             {16, "1234 NORTHWEST SPRINGFIELD PARKWAY APT 12"}, {17, "RANCHO SANTA MARGARITA"},
                             {18, "CA"}, {19, "926880000"}});
     Zip(d / "l_amat.zip", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n", en, hd, am);
+    Zip(d / "undated_weekly.zip", "", en, hd, am);
     // Monday: a new address, a cancellation, a renewal (its HD row alone),
     // a new licence.
     Zip(d / "l_am_mon.zip", "File Creation Date: Mon Jun  3 05:01:10 EDT 2024\r\n",
@@ -157,15 +158,19 @@ TEST_F(UlsArchives, AnUndatedDailyIsRefusedUnlessTheGivenOrderIsAsked) {
             "daily l_am_mon.zip of 2024-06-03, applied\n");
   EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n2 NEW ST\r\nNEWTOWN, MA 01001\r\n");
   // An undated weekly leaves no way to tell a stale daily.
-  r = Make({"--uls", "undated.zip", "l_am_mon.zip"});
+  r = Make({"--uls", "undated_weekly.zip", "l_am_mon.zip"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("undated.zip (the weekly) states no date"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("undated_weekly.zip (the weekly) states no date"), std::string::npos) << r.err;
+  r = Make({"--uls", "undated_weekly.zip"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "weekly undated_weekly.zip, undated");
 }
 
 TEST_F(UlsArchives, RefusesWhatIsNoLicenceArchiveNamingIt) {
   const ScratchDir& d = *dir_;
   WriteFile(d / "notes.zip", "EN|1|not a zip at all\n");
   ASSERT_EQ(zipwriter::Write(d / "other.zip", {{"readme.txt", "hello", {}}, {"data/en.DAT", "", {}}}), "");
+  ASSERT_EQ(zipwriter::Write(d / "empty.zip", {{"counts", "created 06/03/2024", {}}}), "");
   WriteFile(d / "folder/EN.dat", "");
   // A weekly whose EN.dat is damaged in the middle of its compressed bytes.
   std::string rows;
@@ -182,6 +187,8 @@ TEST_F(UlsArchives, RefusesWhatIsNoLicenceArchiveNamingIt) {
       {{"l_amat.zip", "none.zip"}, "cannot open none.zip: No such file or directory"},
       {{"notes.zip"}, "notes.zip is not a licence archive: not a zip file ("},
       {{"other.zip"}, "other.zip is not a licence archive: it lacks HD.dat and AM.dat"},
+      {{"l_amat.zip", "notes.zip"}, "notes.zip is not a licence archive: not a zip file ("},
+      {{"l_amat.zip", "empty.zip"}, "empty.zip is not a licence archive: it lacks HD.dat, AM.dat and EN.dat"},
       {{"folder"}, "folder is not a licence archive: it lacks HD.dat and AM.dat"},
       {{"damaged.zip"}, "cannot read EN.dat in damaged.zip: "},
   };
