@@ -60,7 +60,8 @@ std::string Labels(const calllist::ListResult& list) {
   std::string labels;
   for (const calllist::Station& s : list.stations) {
     if (s.line == 0 || s.line > 2048) continue;
-    const char* address = s.line % 10 == 0 ? "\r\n\r\n\r\n" : "ADA C ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH 00000\r\n";
+    const char* address =
+        s.line % 10 == 0 ? "\r\n\r\n\r\n" : "ADA C ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH 00000\r\n";
     labels += "\x0E* " + s.heading + " *\r\n" + address + "\r\n\r\n";
   }
   return labels;

@@ -113,6 +113,15 @@ std::string Heading(const std::string& line) {
   return std::string(entry.FullCall.Data(), entry.FullCall.Length());
 }
 
+// A call as it is named on a line of its own: a byte outside printable
+// ASCII (a tab, a line end, a terminal's control) shown as '?'.
+std::string Shown(std::string call) {
+  for (char& c : call) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return call;
+}
+
 struct Maker {
   const Choice& choice;
   ListResult& result;
@@ -150,9 +159,7 @@ struct Maker {
     }
     if (verdict == CannotHold) {
       ++result.cannot_hold;
-      if (unheld.insert(written).second) {
-        result.stations.push_back({written, {}, 0, part});
-      }
+      if (unheld.insert(written).second) result.stations.push_back({Shown(written), {}, 0, part});
       return 0;
     }
     const auto [at, added] = lines.try_emplace(station, result.lines + 1);
@@ -243,7 +250,9 @@ std::string BrokenText(const char* tag, std::size_t length, adif::Flaw flaw) {
       what = "the field name in " + quoted + " holds " + held;
       break;
     }
-    case adif::BadLength: what = "the length " + Between(tag, length, after, ':') + " in " + quoted + " is not a number"; break;
+    case adif::BadLength:
+      what = "the length " + Between(tag, length, after, ':') + " in " + quoted + " is not a number";
+      break;
     case adif::BadType: {
       const char* second = static_cast<const char*>(std::memchr(tag + after, ':', length - after));
       const std::size_t from = second ? static_cast<std::size_t>(second - tag) + 1 : length;

@@ -310,7 +310,8 @@ int ListStep(const Command& cmd) {
     std::fprintf(stderr,
                  "mkcalllist: warning: %zu lines, and the label program reads only the first %d: the list makes "
                  "%zu parts; write one part at a time, the first with: %s\n",
-                 result.lines, labrix::MaxCalls, result.parts, ListCommand(cmd, 1, cmd.list_name ? cmd.list_name : "").c_str());
+                 result.lines, labrix::MaxCalls, result.parts,
+                 ListCommand(cmd, 1, cmd.list_name ? cmd.list_name : "").c_str());
   }
   return kDone;
 }
@@ -439,7 +440,8 @@ std::string WordAt(int argc, char** argv, int from) {
 int UnknownOption(const std::string& word, const option* options) {
   std::string message = "unknown option '" + word + "'";
   if (word.size() > 2 && word[1] != '-') {
-    const std::string name = word.substr(1, word.find('=') == std::string::npos ? std::string::npos : word.find('=') - 1);
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
     for (const option* o = options; o->name; ++o) {
       if (name == o->name) message += "; long options begin with '--': --" + name;
     }

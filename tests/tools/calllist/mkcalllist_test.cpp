@@ -107,7 +107,8 @@ TEST(MkcalllistTest, TurnsTheFixtureLogIntoTheCallList) {
 TEST(MkcalllistTest, MarksOnlyTheContactsWhoseStationGotALabelAndNamesTheRest) {
   ScratchDir dir;
   ListAndLabel(dir);
-  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "marked.adi", "--missing", "missing.txt"}, {kMarch1});
+  const ChildResult r =
+      Mkcalllist(dir, {"log.adi", "--mark-sent", "marked.adi", "--missing", "missing.txt"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "marked.adi"), Fixture("fixture-marked.adi"));
   const std::vector<std::pair<std::string, std::string>> missing = {
@@ -141,14 +142,17 @@ TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
 
 TEST(MkcalllistTest, TheMarkStepTakesTheLabelFileNamedAndTheCallListBesideIt) {
   ScratchDir dir;
-  WriteFile(dir / "log.adi", Contact("K0AAA", "R") + Contact("N0AAA", "R"));
+  const std::string dx = Contact("DL\t1\x1b[2J", "R");
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R") + Contact("N0AAA", "R") + dx);
   fs::create_directory(dir / "Run");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "Run/tolv.lbl"}).status, 0);
   WriteFile(dir / "Run/labrix.lbl", Block("N0AAA", true));
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--labels", "run/LABRIX.LBL"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301"));
+  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301") + dx);
   EXPECT_NE(r.err.find("without a label: K0AAA: "), std::string::npos) << r.err;
+  // A call is named on a line of its own, in printable bytes.
+  EXPECT_NE(r.err.find("without a label: DL?1?[2J: "), std::string::npos) << r.err;
 }
 
 TEST(MkcalllistTest, AnEmptyLabelFileNewerThanTheListMarksNothingAndNamesEveryStation) {
@@ -489,7 +493,8 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   std::string marked;
   for (std::uint32_t n = 0; n < 5000; ++n) {
     const bool sent = n > 2048 && n < 4096;
-    marked += sent ? Contact(GeneratedStation(n).call, "Y", "<QSL_SDATE:8>20240301") : Contact(GeneratedStation(n).call, "R");
+    const std::string call = GeneratedStation(n).call;
+    marked += sent ? Contact(call, "Y", "<QSL_SDATE:8>20240301") : Contact(call, "R");
   }
   EXPECT_TRUE(ReadFile(dir / "out.adi") == marked);
 
