@@ -29,6 +29,10 @@ namespace {
 // Debian's CUPS helpers (filters, daemons, backends).
 constexpr const char* kSystemServerBin = "/usr/lib/cups";
 constexpr const char* kBackend = "testfile";
+// CUPS's generic PostScript driver, and the filter that turns PDF into
+// PostScript (cups-filters, by way of Ghostscript).
+constexpr const char* kGenericPostScript = "/usr/share/cups/drv/sample.drv";
+constexpr const char* kPdfToPs = "/usr/lib/cups/filter/pdftops";
 constexpr int kWaitMs = 10000;
 constexpr const char* kChildPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
@@ -317,17 +321,45 @@ bool CupsServer::Lpadmin(const char* const* args, std::string* reason) {
   return false;
 }
 
-std::string CupsServer::AddRawQueue(const std::string& name, std::string* reason) {
+std::string CupsServer::QueueFile(const std::string& name, std::string* reason) {
   const std::string file = At("out/" + name);
   if (pid_ < 0 || name.empty() || name.find('/') != std::string::npos || !WriteFile(file, "", 0644)) {
     *reason = "no server running, or a bad queue name";
     return "";
   }
+  return file;
+}
+
+std::string CupsServer::AddRawQueue(const std::string& name, std::string* reason) {
+  const std::string file = QueueFile(name, reason);
+  if (file.empty()) return "";
   const std::string uri = std::string(kBackend) + ":" + file;
   // lpadmin warns that raw queues are deprecated; they are how CUPS 2.x
   // passes bytes unchanged.
   const char* args[] = {"-p", name.c_str(), "-E", "-v", uri.c_str(), "-m", "raw", nullptr};
   return Lpadmin(args, reason) ? file : "";
+}
+
+bool CupsServer::PostScriptInstalled() {
+  return access(kGenericPostScript, R_OK) == 0 && access(kPdfToPs, X_OK) == 0 && !Which("gs").empty();
+}
+
+std::string CupsServer::AddPostScriptQueue(const std::string& name, const std::vector<std::string>& defaults,
+                                           std::string* reason) {
+  if (!PostScriptInstalled()) {
+    *reason = "the PostScript filters are not installed (Debian packages cups-filters, ghostscript)";
+    return "";
+  }
+  const std::string file = QueueFile(name, reason);
+  if (file.empty()) return "";
+  const std::string uri = std::string(kBackend) + ":" + file;
+  std::vector<const char*> args{"-p", name.c_str(), "-E", "-v", uri.c_str(), "-m", "drv:///sample.drv/generic.ppd"};
+  for (const std::string& option : defaults) {
+    args.push_back("-o");
+    args.push_back(option.c_str());
+  }
+  args.push_back(nullptr);
+  return Lpadmin(args.data(), reason) ? file : "";
 }
 
 bool CupsServer::SetDefault(const std::string& name, std::string* reason) {

@@ -596,4 +596,49 @@ TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
   }
 }
 
+// A sheet printed on a queue of other paper, or one that fits every job to
+// its paper, keeps its size and place: Ghostscript puts the ink of the
+// printed PostScript where it puts the ink of the PDF, to 3 points, on a page
+// of the sheet's size.
+TEST(LblsheetTest, PrintKeepsTheSheetsSizeAndPlaceOnAQueueOfOtherPaper) {
+  if (!testsupport::CupsServer::Installed() || !testsupport::CupsServer::PostScriptInstalled() ||
+      !GhostscriptInstalled())
+    GTEST_SKIP() << "CUPS's PostScript filters are not installed (Debian packages cups, cups-filters, ghostscript)";
+  testsupport::CupsServer server;
+  std::string reason;
+  ASSERT_TRUE(server.Start(&reason)) << reason;
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> queue_defaults;
+  };
+  const Case cases[] = {
+      {"5160", {"PageSize=A4"}},
+      {"5160", {"PageSize=A4", "print-scaling-default=fit"}},
+      {"L7160", {"PageSize=Letter", "print-scaling-default=fit"}},
+  };
+  constexpr int kDpi = 144;
+  constexpr double kNear = 3;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string queue = "sheets" + std::to_string(++n);
+    const std::string received = server.AddPostScriptQueue(queue, c.queue_defaults, &reason);
+    ASSERT_FALSE(received.empty()) << reason;
+    TempDir dir;
+    WriteFile(dir / "LABRIX.LBL", Blocks(1, 12));
+    const ChildResult r =
+        Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--sheet", c.sheet, "--outline", "--print", queue});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(server.WaitJobsDone(30000, &reason)) << reason;
+    const Ink drawn = InkOf(RenderFirstPage(dir / "out.pdf", kDpi), kDpi);
+    const Ink printed = InkOf(RenderFirstPage(received, kDpi), kDpi);
+    const sheets::Sheet& sheet = BuiltinSheet(c.sheet);
+    EXPECT_NEAR(printed.page_w, sheet.page_w, 1) << queue;
+    EXPECT_NEAR(printed.page_h, sheet.page_h, 1) << queue;
+    EXPECT_NEAR(printed.left, drawn.left, kNear) << queue;
+    EXPECT_NEAR(printed.top, drawn.top, kNear) << queue;
+    EXPECT_NEAR(printed.right, drawn.right, kNear) << queue;
+    EXPECT_NEAR(printed.bottom, drawn.bottom, kNear) << queue;
+  }
+}
+
 }  // namespace
