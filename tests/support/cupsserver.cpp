@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -452,6 +453,55 @@ void CupsServer::Stop() {
     }
     env_changed_ = false;
     cupsSetServer(nullptr);
+  }
+}
+
+ClosingServer::ClosingServer(Way way) : way_(way) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+    return;
+  address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  SaveEnv("CUPS_SERVER", &had_server_, &saved_server_);
+  setenv("CUPS_SERVER", address_.c_str(), 1);
+  cupsSetServer(nullptr);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ClosingServer::~ClosingServer() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) close(fd_);
+  if (address_.empty()) return;
+  if (had_server_)
+    setenv("CUPS_SERVER", saved_server_.c_str(), 1);
+  else
+    unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
+}
+
+void ClosingServer::Serve() {
+  while (!stop_) {
+    pollfd wait{fd_, POLLIN, 0};
+    if (poll(&wait, 1, 20) <= 0) continue;
+    const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    if (way_ == Way::kCloseAfterRequest) {
+      char buffer[4096];
+      pollfd request{client, POLLIN, 0};
+      if (poll(&request, 1, 2000) > 0 && read(client, buffer, sizeof buffer) < 0) {
+        // Closed below all the same.
+      }
+    }
+    if (way_ == Way::kReset) {
+      const linger reset{1, 0};
+      setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    close(client);
   }
 }
 

@@ -14,8 +14,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/scratch.h"
@@ -100,6 +102,33 @@ class CupsServer {
   };
   Saved saved_[4] = {{"CUPS_SERVER", false, {}}, {"HOME", false, {}}, {"PRINTER", false, {}}, {"LPDEST", false, {}}};
   bool env_changed_ = false;
+};
+
+// A server on 127.0.0.1 that takes each connection and ends it at once, as
+// a server does that refuses its clients: closed as it comes, closed once
+// the request has arrived, or reset. While it runs it is this process's CUPS
+// server (CUPS_SERVER), as for CupsServer.
+class ClosingServer {
+ public:
+  enum class Way { kClose, kCloseAfterRequest, kReset };
+  explicit ClosingServer(Way way);
+  ~ClosingServer();
+  ClosingServer(const ClosingServer&) = delete;
+  ClosingServer& operator=(const ClosingServer&) = delete;
+
+  // "127.0.0.1:PORT", or "" when no socket could be made.
+  const std::string& Address() const { return address_; }
+
+ private:
+  void Serve();
+
+  Way way_;
+  int fd_ = -1;
+  std::string address_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  bool had_server_ = false;
+  std::string saved_server_;
 };
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // poppler and by their pixels, the sheet tables, and the inputs it refuses.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -431,6 +432,13 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
       {{"LBL", "OUT", "more"}, 2, "lblsheet: give the label file and the PDF file to write"},
       {{"LBL", "OUT", "--shet", "5160"}, 2, "lblsheet: unknown option --shet"},
       {{"LBL", "OUT", "--sheet"}, 2, "lblsheet: --sheet needs a value"},
+      // The word at fault, wherever it stands and whatever stands before it.
+      {{"LBL", "OUT", "-outline"}, 2, "lblsheet: unknown option -outline"},
+      {{"LBL", "-o", "OUT"}, 2, "lblsheet: unknown option -o"},
+      {{"--sheet", "5161", "-x", "LBL", "OUT"}, 2, "lblsheet: unknown option -x"},
+      {{"LBL", "OUT", "--outline=yes"}, 2, "lblsheet: unknown option --outline=yes"},
+      {{"LBL", "OUT", "--shet=5160"}, 2, "lblsheet: unknown option --shet=5160"},
+      {{"LBL", "OUT", "--png"}, 2, "lblsheet: --png needs a value"},
       {{"LBL", "NODIR/out.pdf"}, 1, "lblsheet: cannot write NODIR/out.pdf: No such file or directory"},
       {{"LBL", "DIR"}, 1, "lblsheet: cannot write DIR: Is a directory"},
       {{"LBL", "LBL"}, 2, "lblsheet: the label file, the PDF and the PNG must be three different files"},
@@ -482,6 +490,31 @@ TEST(LblsheetTest, OutputsThatAreOneFileOrNoRegularFileAreRefused) {
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"FIFO", "LBL"}));
 }
 
+// A label stream is read within 1 GiB; past that, or past the memory there
+// is, the run ends with a message and writes nothing.
+TEST(LblsheetTest, AStreamPastTheBoundOrPastMemoryIsRefusedWritingNothing) {
+  TempDir dir;
+  WriteFile(dir / "out.pdf", "old");
+  // Sparse: no disc is spent on them.
+  WriteFile(dir / "huge.lbl", "");
+  WriteFile(dir / "big.lbl", "");
+  ASSERT_EQ(truncate((dir / "huge.lbl").c_str(), (off_t{1} << 30) + 1), 0);
+  ASSERT_EQ(truncate((dir / "big.lbl").c_str(), off_t{800} << 20), 0);
+  const ChildResult huge = Lblsheet({dir / "huge.lbl", dir / "out.pdf"});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_EQ(huge.err, "lblsheet: cannot read " + dir / "huge.lbl" + ": larger than 1 GiB, the most lblsheet reads\n");
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers reserve more address space than any useful limit";
+#endif
+  // Within the bound but past the address space there is.
+  const ChildResult big = RunChild({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", LBLSHEET_PATH,
+                                    dir / "big.lbl", dir / "out.pdf", "--png", dir / "out.png"});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_EQ(big.err, "lblsheet: out of memory; nothing was written\n");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"big.lbl", "huge.lbl", "out.pdf"}));
+}
+
 TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
   TempDir dir;
   WriteFile(dir / "out.pdf", "old");
@@ -508,8 +541,8 @@ TEST(LblsheetTest, AFileNameAfterDoubleDashIsAFile) {
   ExpectLabelInCell(pages[0], 1, sheets::Cell(BuiltinSheet("5161"), 0));
 }
 
-TEST(LblsheetTest, SigtermRemovesTheTemporaryFile) {
-  for (int sig : {SIGTERM, SIGINT}) {
+TEST(LblsheetTest, AnEndingSignalRemovesTheTemporaryFile) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     TempDir dir;
     // Enough labels that the run is still going when the signal comes.
     std::string bytes;
@@ -518,6 +551,8 @@ TEST(LblsheetTest, SigtermRemovesTheTemporaryFile) {
     const std::string out = dir / "out.pdf";
     const pid_t pid = fork();
     if (pid == 0) {
+      const rlimit no_core{0, 0};  // SIGQUIT would leave one
+      setrlimit(RLIMIT_CORE, &no_core);
       execl(LBLSHEET_PATH, LBLSHEET_PATH, (dir / "LABRIX.LBL").c_str(), out.c_str(), nullptr);
       _exit(127);
     }
@@ -594,6 +629,20 @@ TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
     EXPECT_GT(r.err.size(), told.size() + 1) << "no reason given";
     EXPECT_EQ(ReadPdf(dir / "late.pdf").size(), 2u);
   }
+}
+
+// A server that ends the connection at once: the PDF stays, and the message
+// says what the server did.
+TEST(LblsheetTest, PrintToAServerThatEndsTheConnectionSaysSo) {
+  testsupport::ClosingServer server(testsupport::ClosingServer::Way::kCloseAfterRequest);
+  ASSERT_NE(server.Address(), "");
+  TempDir dir;
+  WriteFile(dir / "LABRIX.LBL", Blocks(1, 2));
+  const ChildResult r = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--print", "sheets"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "lblsheet: " + dir / "out.pdf" + " is written but not printed on sheets: The CUPS server " +
+                       server.Address() + " closed the connection.\n");
+  EXPECT_EQ(ReadPdf(dir / "out.pdf").size(), 1u);
 }
 
 // A sheet printed on a queue of other paper, or one that fits every job to
