@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,7 +28,6 @@ constexpr const char* kDefaultSheet = "5160";
 // The most bytes read from a file: a label file of millions of labels is
 // far smaller, and the whole of it is held while the pages are drawn.
 constexpr std::size_t kMaxInput = std::size_t{1} << 30;
-
 constexpr const char* kNoMemory = "out of memory";
 
 // The command line.
@@ -140,9 +139,10 @@ bool ReadAll(const char* path, std::string& bytes) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+  int error = fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
   if (error == 0 && S_ISREG(st.st_mode)) {
+    // A file's size is known: more is refused unread, and the rest is held in one piece.
     if (static_cast<std::uintmax_t>(st.st_size) > kMaxInput) error = EFBIG;
     if (error == 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   }
@@ -161,7 +161,9 @@ bool ReadAll(const char* path, std::string& bytes) {
 }
 
 // What a failed read says: the bound, where that was the reason.
-const char* ReadError() { return errno == EFBIG ? "larger than 1 GiB, the most lblsheet reads" : std::strerror(errno); }
+const char* ReadError() {
+  return errno == EFBIG ? "larger than 1 GiB, the most lblsheet reads" : std::strerror(errno);
+}
 
 bool AddTable(const char* name, const char* text, std::size_t size) {
   int line;

@@ -490,29 +490,40 @@ TEST(LblsheetTest, OutputsThatAreOneFileOrNoRegularFileAreRefused) {
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"FIFO", "LBL"}));
 }
 
-// A label stream is read within 1 GiB; past that, or past the memory there
-// is, the run ends with a message and writes nothing.
-TEST(LblsheetTest, AStreamPastTheBoundOrPastMemoryIsRefusedWritingNothing) {
+// Sparse files stand in for long label streams: no disc is spent on them.
+std::string SparseFile(const TempDir& dir, const std::string& name, off_t size) {
+  const std::string path = dir / name;
+  EXPECT_TRUE(WriteFile(path, ""));
+  EXPECT_EQ(truncate(path.c_str(), size), 0);
+  return path;
+}
+
+// A label stream is read within 1 GiB; a longer one is refused unread.
+TEST(LblsheetTest, AStreamPastTheBoundIsRefusedWritingNothing) {
   TempDir dir;
   WriteFile(dir / "out.pdf", "old");
-  // Sparse: no disc is spent on them.
-  WriteFile(dir / "huge.lbl", "");
-  WriteFile(dir / "big.lbl", "");
-  ASSERT_EQ(truncate((dir / "huge.lbl").c_str(), (off_t{1} << 30) + 1), 0);
-  ASSERT_EQ(truncate((dir / "big.lbl").c_str(), off_t{800} << 20), 0);
-  const ChildResult huge = Lblsheet({dir / "huge.lbl", dir / "out.pdf"});
-  EXPECT_EQ(huge.status, 1);
-  EXPECT_EQ(huge.err, "lblsheet: cannot read " + dir / "huge.lbl" + ": larger than 1 GiB, the most lblsheet reads\n");
+  const std::string huge = SparseFile(dir, "huge.lbl", (off_t{1} << 30) + 1);
+  const ChildResult r = Lblsheet({huge, dir / "out.pdf"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lblsheet: cannot read " + huge + ": larger than 1 GiB, the most lblsheet reads\n");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+}
+
+// A stream within the bound but past the memory there is ends the run with a
+// message, not an abort, and writes nothing.
+TEST(LblsheetTest, RunningOutOfMemoryEndsWithAMessageWritingNothing) {
 #ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers reserve more address space than any useful limit";
 #endif
-  // Within the bound but past the address space there is.
-  const ChildResult big = RunChild({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", LBLSHEET_PATH,
-                                    dir / "big.lbl", dir / "out.pdf", "--png", dir / "out.png"});
-  EXPECT_EQ(big.status, 1);
-  EXPECT_EQ(big.err, "lblsheet: out of memory; nothing was written\n");
+  TempDir dir;
+  WriteFile(dir / "out.pdf", "old");
+  const std::string big = SparseFile(dir, "big.lbl", off_t{800} << 20);
+  const ChildResult r = RunChild({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", LBLSHEET_PATH, big,
+                                  dir / "out.pdf", "--png", dir / "out.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lblsheet: out of memory; nothing was written\n");
   EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"big.lbl", "huge.lbl", "out.pdf"}));
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"big.lbl", "out.pdf"}));
 }
 
 TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
