@@ -1,6 +1,7 @@
 // The CUPS client against a private CUPS server: what reaches the queue's
 // printer, the default destination, and the failures a user meets (a queue
-// that is not there or refuses jobs, a server that is down or silent).
+// that is not there or refuses jobs, a server that is down, silent or ends
+// the connection at once).
 #include "host/cupsjob.h"
 
 #include <cups/cups.h>
