@@ -13,7 +13,7 @@ namespace {
 std::string Why(const std::string& path) { return path + ": " + std::strerror(errno); }
 
 std::string TooLarge(const std::string& path) {
-  return path + ": larger than the 1 GiB mkcalllist reads";
+  return path + ": larger than 1 GiB, the most mkcalllist reads";
 }
 
 }  // namespace

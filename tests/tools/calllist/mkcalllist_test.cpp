@@ -330,12 +330,12 @@ TEST(MkcalllistTest, RefusesALogPastOneGibibyteUnread) {
   close(fd);
   const ChildResult r = Mkcalllist(dir, {"big.adi", "--all"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "mkcalllist: big.adi: larger than the 1 GiB mkcalllist reads\n");
+  EXPECT_EQ(r.err, "mkcalllist: big.adi: larger than 1 GiB, the most mkcalllist reads\n");
   EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
 }
 
 TEST(MkcalllistTest, MemoryRunningOutEndsWithAMessage) {
-#ifdef MKCALLLIST_SANITIZED
+#ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
 #endif
   ScratchDir dir;
