@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,6 +264,13 @@ TEST_F(PrintTest, TheProgramsOwnFilesAsThePrinterAreRefused) {
       {"pdf:temp.dat", "refused: it is the capture file TEMP.DAT"},
       {"pdf:notes.txt", "refused: it exists and is not a PDF"},
   };
+  // Printing into the label file itself would never end: a file-size limit
+  // stops it, should it happen.
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer);
     WriteFile("LABRIX.LBL", kBlock1);
@@ -286,6 +294,7 @@ TEST_F(PrintTest, TheProgramsOwnFilesAsThePrinterAreRefused) {
     EXPECT_EQ(ReadFile("notes.txt"), "notes\n");
     EXPECT_FALSE(Exists("temp.dat"));
   }
+  setrlimit(RLIMIT_FSIZE, &before);
 }
 
 // True once the child `pid` of this process has ended (not yet reaped),
@@ -308,7 +317,7 @@ pid_t PidIn(const std::string& text) { return text.empty() ? -1 : static_cast<pi
 // says "aborted"; Abort there drops the run.
 TEST_F(PrintTest, EscWhileTheSheetProgramRunsAsksAndAEndsIt) {
   WriteFile("LABRIX.LBL", kBlock1);
-  WriteFile("bin/lblsheet", "#!/bin/sh\necho $$ > pid\nexec /bin/sleep 60\n");  // hangs
+  WriteFile("bin/lblsheet", "#!/bin/sh\necho $$ > pid\nexec /bin/sleep 20\n");  // hangs
   chmod((dir + "/bin/lblsheet").c_str(), 0755);
   UsePrinter("pdf:labels.pdf");
   machine.keyboard.TypeAtPoll(machine.keyboard.Polls() + 7, 27);  // after the six lines' checks
