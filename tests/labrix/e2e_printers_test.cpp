@@ -109,8 +109,8 @@ TEST_F(E2ePrinters, ABellRingsAfterTheTextBeforeItIsShown) {
 }
 
 // A sheet program that hangs: Esc asks while it runs on, A ends it and the
-// printer window says "aborted"; a signal that ends the label program while
-// the question waits ends the sheet program first.
+// printer window says "aborted"; a signal or a Ctrl-C that ends the label
+// program while the question waits ends the sheet program first.
 TEST_F(E2ePrinters, EscEndsASheetProgramThatHangs) {
   WriteFile("TOLV.LBL", kCalls);
   WriteFile("LABRIX.LBL", kK0AAA);
@@ -154,6 +154,16 @@ TEST_F(E2ePrinters, EscEndsASheetProgramThatHangs) {
   t.Kill(SIGTERM);
   EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
   EXPECT_NE(kill(second, 0), 0);
+
+  // Ctrl-C while the question waits: the same.
+  Pty u;
+  Start(u, {"disc", "N"}, {"LABRIX_PRINTER=pdf:labels.pdf"});
+  WaitMenu(u);
+  ask(u);
+  const pid_t third = sheet_pid();
+  u.Send("\x03");
+  EXPECT_EQ(u.WaitExit(), 255);
+  EXPECT_NE(kill(third, 0), 0);
   EXPECT_FALSE(Exists("labels.pdf"));
 }
 
