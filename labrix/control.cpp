@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "dos/displayname.h"
 #include "dos/dosdir.h"
@@ -141,11 +142,18 @@ void SetCommandLine(int argc, char** argv) {
 void BindFiles() {
   dos::Assign(LabelFile, "LABRIX.LBL");
   // Spelt as the lookup's output names it, so that both always resolve to
-  // the same file, even where TEMP.DAT and temp.dat both exist.
-  dos::Assign(CaptureFile, "temp.dat");
+  // the same file, even where TEMP.DAT and temp.dat both exist. The lookup
+  // could leave a link there: it is never read through one.
+  dos::AssignNoLinks(CaptureFile, "temp.dat");
   // Call lists are written on Linux too, with LF line ends.
   dos::AssignPosixLines(CallListFile, "TOLV.LBL");
   dos::Assign(LabelByteFile, "LABRIX.LBL");
+  static const dos::OwnFile kOwnFiles[] = {
+      {"LABRIX.LBL", "the label file LABRIX.LBL"},
+      {"TOLV.LBL", "the call list TOLV.LBL"},
+      {"temp.dat", "the capture file TEMP.DAT"},
+  };
+  dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
 }
 
 void TrimStartDir() {

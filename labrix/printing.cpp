@@ -68,13 +68,22 @@ bool PrintLine(const dos::Text<255>& line) {
   return true;
 }
 
+// A key typed while the sheet program lays the run out: Esc asks, as
+// between two lines, and A ends the layout. The print loop is over, so only
+// this answer counts.
+bool AbortLayout() {
+  StopFlag = false;
+  CheckAbort();
+  return StopFlag;
+}
+
 // Hands the run to a printer that takes whole runs (a job, a PDF), asking
 // again until it is taken or dropped.
 void EndRun() {
   dos::PathText found, sheet_program;
   FindProgram("lblsheet", found);
   if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
-  while (!dos::EndPrintRun(sheet_program.CStr())) {
+  while (!dos::EndPrintRun(sheet_program.CStr(), AbortLayout)) {
     console::CheckBreak();
     if (!AskRetry()) {
       dos::DropPrintRun();
