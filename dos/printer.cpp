@@ -22,7 +22,6 @@
 #include "host/cupsjob.h"
 #include "host/realclock.h"
 #include "pc/pc.h"
-#include "tools/replacefile.h"
 
 namespace dos {
 namespace {
@@ -56,13 +55,13 @@ const char* LastName(const char* path) {
 // one existing file, the same name in the same folder, or names in the same
 // folder that are equal but for case (whichever exists, both resolve to it).
 bool OneFile(const char* a, const char* b) {
-  if (replacefile::SameTarget(a, b)) return true;
+  if (names::SameTarget(a, b)) return true;
   const char* name_a = LastName(a);
   const char* name_b = LastName(b);
   if (!names::SameButCase(name_a, name_b)) return false;
   char b_beside_a[names::kPathMax];
   const int n = std::snprintf(b_beside_a, sizeof b_beside_a, "%.*s%s", static_cast<int>(name_a - a), a, name_b);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof b_beside_a && replacefile::SameTarget(b_beside_a, b);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof b_beside_a && names::SameTarget(b_beside_a, b);
 }
 
 bool RefuseAs(const OwnFile& own) {

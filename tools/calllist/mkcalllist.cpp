@@ -282,7 +282,7 @@ int ReadLog(const std::string& log, const calllist::Choice& choice, std::string&
 int ListStep(const Command& cmd) {
   const std::string log = Resolved(cmd.log_name);
   const std::string list = Resolved(cmd.list_name ? cmd.list_name : "TOLV.LBL");
-  if (replacefile::SameTarget(log.c_str(), list.c_str())) {
+  if (names::SameTarget(log.c_str(), list.c_str())) {
     return UsageError("the call list " + list + " is the log itself");
   }
   std::string bytes;
@@ -347,7 +347,7 @@ struct MarkFiles {
 
 // An output that is an input or the other output: the message, or empty.
 std::string Clash(const MarkFiles& f) {
-  auto same = [](const std::string& a, const std::string& b) { return replacefile::SameTarget(a.c_str(), b.c_str()); };
+  auto same = [](const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); };
   if (same(f.out, f.log)) return "--mark-sent " + f.out + " is the log itself; name a new file";
   if (same(f.out, f.labels)) return "--mark-sent " + f.out + " is the label file";
   if (same(f.out, f.list)) return "--mark-sent " + f.out + " is the call list";

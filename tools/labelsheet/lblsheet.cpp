@@ -16,6 +16,7 @@
 #include "host/cupsjob.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
+#include "dos/names.h"
 #include "tools/replacefile.h"
 
 namespace {
@@ -324,8 +325,8 @@ int Run(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
-  if (replacefile::SameTarget(label_path, pdf_path) ||
-      (png_path && (replacefile::SameTarget(label_path, png_path) || replacefile::SameTarget(png_path, pdf_path)))) {
+  if (names::SameTarget(label_path, pdf_path) ||
+      (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
 
