@@ -276,8 +276,8 @@ void WriteBatchReport(const char* exit_text) {
 void ReportSignal(int sig) {
   std::string text = Format("ended by %s", SignalName(sig));
   if (command == 'S' && !ending_noted) {
-    text += Format(" while looking up the calls (%d of %d done); the labels written so far stay in LABRIX.LBL",
-                   looked_up, CallCount);
+    text += Format(" while looking up call %d of %d; the labels written so far stay in LABRIX.LBL",
+                   std::min(looked_up + 1, static_cast<int>(CallCount)), CallCount);
   } else if (command == 'P' && !ending_noted) {
     text += " while printing";
   }
