@@ -245,6 +245,10 @@ TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
       {"a printer device that is not there", nullptr, {"disc"}, {"LABRIX_PRINTER=/dev/labrix-no-printer"}, false, 12,
        {"labrix: Printer not ready.", "labrix: /dev/labrix-no-printer", "labrix: No such file or directory"},
        "old\r\n"},
+      {"a pipe with no reader as the printer", [&] { mkfifo((dir + "/printer.fifo").c_str(), 0600); }, {"disc"},
+       {"LABRIX_PRINTER=" + dir + "/printer.fifo"}, false, 12,
+       {"labrix: Printer not ready.", "labrix: " + dir + "/printer.fifo", "labrix: No such device or address"},
+       "old\r\n"},
       {"a printer file that cannot be made", nullptr, {"disc"}, {"LABRIX_PRINTER=" + dir + "/none/printer.out"},
        false, 12,
        {"labrix: Printer not ready.", "labrix: " + dir + "/none/printer.out", "labrix: No such file or directory"},
@@ -301,6 +305,24 @@ TEST_F(E2eBatch, ASecondRunInTheFolderIsRefusedWithItsWindowsLine) {
   EXPECT_EQ(ReadFile("LABRIX.LBL"), "old\r\n");
 }
 
+// labrix --batch disc started by a shell in the folder with `sig` handled
+// as `action`, its output in `log`, whatever the test was started with.
+pid_t StartWith(const std::string& dir, const std::vector<std::string>& env, int sig, void (*action)(int)) {
+  const std::string cmd = "ulimit -c 0; cd '" + dir + "' && exec '" + std::string(LABRIX_EXE) + "' --batch disc";
+  struct sigaction given = {}, old = {};
+  given.sa_handler = action;
+  sigaction(sig, &given, &old);
+  const pid_t run = testsupport::StartChild({"/bin/sh", "-c", cmd}, env, dir + "/log");
+  sigaction(sig, &old, nullptr);
+  return run;
+}
+
+// A qlook that notes its process id in .child and never ends.
+std::string HangingLookup(const std::string& dir) {
+  return "echo $$ > '" + dir + "/.child.new'; mv '" + dir + "/.child.new' '" + dir + "/.child'\n" +
+         "while :; do sleep 1; done\n";
+}
+
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the lookup or the sheet program
 // that runs, then the run, which says so and ends by the same signal.
 TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
@@ -318,12 +340,11 @@ TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
   WriteFile("TOLV.LBL", kCalls);
   const std::string real_qlook = dir + "/bin/qlook.real";
   fs::rename(dir + "/bin/qlook", real_qlook);
-  const std::string note = "echo $$ > '" + dir + "/.child.new'; mv '" + dir + "/.child.new' '" + dir + "/.child'\n";
+  const std::string hang = HangingLookup(dir);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     fs::remove(dir + "/.child");
     fs::remove(dir + "/log");
-    const std::string hang = note + "while :; do sleep 1; done\n";
     if (std::string(c.program) == "qlook") {
       // The first call is answered, the second hangs.
       WriteFile("bin/qlook", "#!/bin/sh\n[ \"$1\" = K0AAA ] && exec '" + real_qlook + "' \"$@\"\n" + hang);
@@ -333,14 +354,7 @@ TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
     }
     chmod((dir + "/bin/qlook").c_str(), 0755);
     chmod((dir + "/bin/lblsheet").c_str(), 0755);
-    const std::vector<std::string> env = Environment({"LABRIX_PRINTER=pdf:labels.pdf"});
-    std::string cmd = "ulimit -c 0; cd '" + dir + "' && exec '" + std::string(LABRIX_EXE) + "' --batch disc";
-    // Started with the signal's default action, whatever the test was started with.
-    struct sigaction dfl = {}, old = {};
-    dfl.sa_handler = SIG_DFL;
-    sigaction(c.sig, &dfl, &old);
-    const pid_t run = testsupport::StartChild({"/bin/sh", "-c", cmd}, env, dir + "/log");
-    sigaction(c.sig, &old, nullptr);
+    const pid_t run = StartWith(dir, Environment({"LABRIX_PRINTER=pdf:labels.pdf"}), c.sig, SIG_DFL);
     ASSERT_GT(run, 0);
     ASSERT_TRUE(WaitFor([&] { return Exists(".child"); }, 20000));
     const pid_t child = static_cast<pid_t>(std::atoi(ReadFile(".child").c_str()));
@@ -355,6 +369,24 @@ TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
     EXPECT_EQ(ReadFile("LABRIX.LBL").substr(0, kK0AAA.size()), kK0AAA);
     EXPECT_FALSE(Exists("labels.pdf"));
   }
+}
+
+// A signal ignored at start stays ignored, as nohup asks: the run goes on
+// through a hangup, and ends at SIGTERM.
+TEST_F(E2eBatch, ASignalIgnoredAtStartStaysIgnored) {
+  WriteFile("TOLV.LBL", "1$K0AAA$\r\n");
+  WriteFile("bin/qlook", "#!/bin/sh\n" + HangingLookup(dir));
+  chmod((dir + "/bin/qlook").c_str(), 0755);
+  const pid_t run = StartWith(dir, Environment({}), SIGHUP, SIG_IGN);
+  ASSERT_GT(run, 0);
+  ASSERT_TRUE(WaitFor([&] { return Exists(".child"); }, 20000));
+  ASSERT_EQ(kill(run, SIGHUP), 0);
+  int status = 0;
+  EXPECT_FALSE(WaitFor([&] { return waitpid(run, &status, WNOHANG) == run; }, 300));
+  ASSERT_EQ(kill(run, SIGTERM), 0);
+  ASSERT_EQ(waitpid(run, &status, 0), run);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(Alive(static_cast<pid_t>(std::atoi(ReadFile(".child").c_str()))));
 }
 
 }  // namespace
