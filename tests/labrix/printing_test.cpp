@@ -240,6 +240,20 @@ TEST_F(PrintTest, AMissingCupsQueueShowsCupsReason) {
   EXPECT_EQ(Tones(), (std::vector<unsigned>{820}));  // the question's beep, no rising tone
 }
 
+// A CUPS server that ends the connection at once: the dialog says so and
+// names the server.
+TEST_F(PrintTest, ACupsServerThatEndsTheConnectionIsShownAsSuch) {
+  testsupport::ClosingServer server(testsupport::ClosingServer::Way::kCloseAfterRequest);
+  ASSERT_NE(server.Address(), "");
+  WriteFile("LABRIX.LBL", kBlock1);
+  UsePrinter("cups:labels");
+  machine.keyboard.Press('a');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(ask.Text(8, 16, 73), Wide("cups:labels"));
+  EXPECT_EQ(ask.Text(9, 16, 73), Wide("The CUPS server " + server.Address() + " closed the connection."));
+}
+
 TEST_F(PrintTest, EraseAnsweredYEmptiesTheFile) {
   WriteFile("LABRIX.LBL", kBlock1);
   machine.keyboard.Press('y');

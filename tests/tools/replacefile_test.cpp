@@ -163,7 +163,7 @@ TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNothingElse) {
 TEST(ReplaceFileTest, ATargetThatIsNotARegularFileIsNeverReplaced) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0600), 0);
-  for (const std::string target : {dir / "FIFO", std::string("/dev/null")}) {
+  for (const std::string& target : {dir / "FIFO", std::string("/dev/null")}) {
     SCOPED_TRACE(target);
     replacefile::File file;
     EXPECT_FALSE(replacefile::Begin(file, target.c_str(), 0666));
