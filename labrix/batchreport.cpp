@@ -128,7 +128,8 @@ std::vector<std::string> TopWindowLines() {
   for (int r = top; r <= bottom; ++r) {
     std::string line;
     for (int c = left; c <= right; ++c) {
-      line += static_cast<char>(pc::PeekByte(pc::ActiveSegment(), static_cast<std::uint16_t>(page + (r * columns + c) * 2)));
+      const auto cell = static_cast<std::uint16_t>(page + (r * columns + c) * 2);
+      line += static_cast<char>(pc::PeekByte(pc::ActiveSegment(), cell));
     }
     line.erase(line.find_last_not_of(' ') + 1);
     const std::size_t text = line.find_first_not_of(' ');
@@ -162,7 +163,8 @@ void Summary() {
 }
 
 void NoLabels() {
-  std::stable_sort(no_label.begin(), no_label.end(), [](const NoLabel& a, const NoLabel& b) { return a.line < b.line; });
+  std::stable_sort(no_label.begin(), no_label.end(),
+                   [](const NoLabel& a, const NoLabel& b) { return a.line < b.line; });
   for (const NoLabel& n : no_label) Line(Format("no label: line %d, ", n.line) + n.text);
 }
 
@@ -211,7 +213,9 @@ void NoteAnswer(const CallEntry& entry, Answer answer) {
   if (!batch) return;
   ++looked_up;
   std::string call = Plain({entry.FullCall.Data(), entry.FullCall.Length()});
-  if (!(entry.Call == entry.FullCall)) call += " (looked up as " + Plain({entry.Call.Data(), entry.Call.Length()}) + ")";
+  if (!(entry.Call == entry.FullCall)) {
+    call += " (looked up as " + Plain({entry.Call.Data(), entry.Call.Length()}) + ")";
+  }
   const int line = entry_line[&entry - CallTable];
   switch (answer) {
     case Answer::kFound:

@@ -326,15 +326,16 @@ std::string HangingLookup(const std::string& dir) {
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the lookup or the sheet program
 // that runs, then the run, which says so and ends by the same signal.
 TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
+  const std::string looking = " while looking up call 2 of 4; the labels written so far stay in LABRIX.LBL";
   const struct {
     int sig;
     const char* program;
-    const char* says;
+    std::string says;
   } cases[] = {
-      {SIGINT, "qlook", "labrix: ended by SIGINT while looking up call 2 of 4; the labels written so far stay in LABRIX.LBL"},
-      {SIGTERM, "qlook", "labrix: ended by SIGTERM while looking up call 2 of 4; the labels written so far stay in LABRIX.LBL"},
-      {SIGHUP, "qlook", "labrix: ended by SIGHUP while looking up call 2 of 4; the labels written so far stay in LABRIX.LBL"},
-      {SIGQUIT, "qlook", "labrix: ended by SIGQUIT while looking up call 2 of 4; the labels written so far stay in LABRIX.LBL"},
+      {SIGINT, "qlook", "labrix: ended by SIGINT" + looking},
+      {SIGTERM, "qlook", "labrix: ended by SIGTERM" + looking},
+      {SIGHUP, "qlook", "labrix: ended by SIGHUP" + looking},
+      {SIGQUIT, "qlook", "labrix: ended by SIGQUIT" + looking},
       {SIGTERM, "lblsheet", "labrix: ended by SIGTERM while printing"},
   };
   WriteFile("TOLV.LBL", kCalls);
