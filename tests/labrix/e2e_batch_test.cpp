@@ -83,6 +83,17 @@ class E2eBatch : public E2eTest {
     return testsupport::RunChild(argv, dir, "", 50000);
   }
 
+  // labrix --batch disc with standard input from /dev/null and both outputs
+  // to files; the run must print. What it wrote on standard error.
+  std::string WithoutATerminal() {
+    std::string cmd = "exec env";
+    for (const std::string& e : Environment({})) cmd += " '" + e + "'";
+    cmd += " '" + std::string(LABRIX_EXE) + "' --batch disc </dev/null >out.txt 2>err.txt";
+    EXPECT_EQ(testsupport::RunChild({"/bin/sh", "-c", cmd}, dir, "", 50000).status, 0) << ReadFile("err.txt");
+    EXPECT_EQ(ReadFile("out.txt"), "");
+    return ReadFile("err.txt");
+  }
+
   // An operator at the keyboard: D answered y, S, P, Q.
   void Interactive(const std::vector<std::string>& params, const std::vector<std::string>& env = {}) {
     Pty t;
@@ -152,46 +163,46 @@ TEST_F(E2eBatch, MakesThePdfAnOperatorMakes) {
 
 // With no terminal at all, a list of more lines than the table takes: the
 // start, a progress line every 10 %, then what was done and every call that
-// got no label, and where the labels went. A table filled by the list's
-// last line leaves nothing unread.
+// got no label, and where the labels went.
 TEST_F(E2eBatch, ReportsEveryCallWithoutALabelWithoutATerminal) {
-  std::string head = "1$K0AAA$\r\n2$QQ2ABC$\r\n3$K9ZZZ$\r\n4$$\r\n5$QQ1/W9ZZZ$\r\n";
-  for (int n = 1; n <= 2045; ++n) head += "6$" + Station(n) + "$\r\n";
-  const std::string printed = "labrix: 2046 labels printed to " + dir + "/printer.out";
-  const std::vector<std::string> kept = {
-      "labrix: LABRIX.LBL emptied of its old labels",
-      "labrix: TOLV.LBL: 2050 lines read, 2048 calls taken, 2 left out",
-      "labrix: TOLV.LBL: the lines from line 2051 on were not read: at most 2048 calls are taken",
-      "labrix: 2048 calls looked up: 2046 labels written to LABRIX.LBL, 2 not on the disc",
-      "labrix: no label: line 2, \"2$QQ2ABC$\": left out, not a US call (A, K, N or W)",
-      "labrix: no label: line 3, K9ZZZ: not on the disc",
-      "labrix: no label: line 4, \"4$$\": left out, not a US call (A, K, N or W)",
-      "labrix: no label: line 5, QQ1/W9ZZZ (looked up as W9ZZZ): not on the disc",
-      printed};
-  for (const bool more : {true, false}) {
-    SCOPED_TRACE(more ? "lines after a full table" : "a full table at the end");
-    WriteFile("TOLV.LBL", head + (more ? "7$N0AAA$\r\n8$QQ3$\r\n" : ""));
-    WriteFile("LABRIX.LBL", "old\r\n");
-    fs::remove(dir + "/printer.out");
-    std::string cmd = "exec env";
-    for (const std::string& e : Environment({})) cmd += " '" + e + "'";
-    cmd += " '" + std::string(LABRIX_EXE) + "' --batch disc </dev/null >out.txt 2>err.txt";
-    ASSERT_EQ(testsupport::RunChild({"/bin/sh", "-c", cmd}, dir, "", 50000).status, 0) << ReadFile("err.txt");
-    EXPECT_EQ(ReadFile("out.txt"), "");
-    std::vector<std::string> lines = Lines(ReadFile("err.txt"));
-    ASSERT_GE(lines.size(), 11u);
-    EXPECT_EQ(lines[0], "labrix: looking up 2048 calls on disc");
-    for (int tenth = 1; tenth <= 10; ++tenth) {
-      EXPECT_EQ(lines[static_cast<std::size_t>(tenth)].rfind("labrix: " + std::to_string(tenth * 10) + "% (", 0), 0u)
-          << lines[static_cast<std::size_t>(tenth)];
-    }
-    lines.erase(lines.begin(), lines.begin() + 11);
-    std::vector<std::string> expected = kept;
-    if (!more) expected.erase(expected.begin() + 2);
-    EXPECT_EQ(lines, expected);
-    EXPECT_EQ(ReadFile("LABRIX.LBL").substr(0, kK0AAA.size()), kK0AAA);
-    EXPECT_EQ(ReadFile("printer.out"), ReadFile("LABRIX.LBL"));
+  std::string list = "1$K0AAA$\r\n2$QQ2ABC$\r\n3$K9ZZZ$\r\n4$$\r\n5$QQ1/W9ZZZ$\r\n";
+  for (int n = 1; n <= 2045; ++n) list += "6$" + Station(n) + "$\r\n";
+  WriteFile("TOLV.LBL", list + "7$N0AAA$\r\n8$QQ3$\r\n");
+  WriteFile("LABRIX.LBL", "old\r\n");
+  std::vector<std::string> lines = Lines(WithoutATerminal());
+  ASSERT_GE(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "labrix: looking up 2048 calls on disc");
+  for (int tenth = 1; tenth <= 10; ++tenth) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(tenth)].rfind("labrix: " + std::to_string(tenth * 10) + "% (", 0), 0u)
+        << lines[static_cast<std::size_t>(tenth)];
   }
+  lines.erase(lines.begin(), lines.begin() + 11);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "labrix: LABRIX.LBL emptied of its old labels",
+                       "labrix: TOLV.LBL: 2050 lines read, 2048 calls taken, 2 left out",
+                       "labrix: TOLV.LBL: the lines from line 2051 on were not read: at most 2048 calls are taken",
+                       "labrix: 2048 calls looked up: 2046 labels written to LABRIX.LBL, 2 not on the disc",
+                       "labrix: no label: line 2, \"2$QQ2ABC$\": left out, not a US call (A, K, N or W)",
+                       "labrix: no label: line 3, K9ZZZ: not on the disc",
+                       "labrix: no label: line 4, \"4$$\": left out, not a US call (A, K, N or W)",
+                       "labrix: no label: line 5, QQ1/W9ZZZ (looked up as W9ZZZ): not on the disc",
+                       "labrix: 2046 labels printed to " + dir + "/printer.out"}));
+  EXPECT_EQ(ReadFile("LABRIX.LBL").substr(0, kK0AAA.size()), kK0AAA);
+  EXPECT_EQ(ReadFile("printer.out"), ReadFile("LABRIX.LBL"));
+}
+
+// A table filled by the list's last line leaves nothing unread, though the
+// limit window shows. The answers do not matter here: a lookup that says
+// nothing is taken as found.
+TEST_F(E2eBatch, AListThatJustFillsTheTableLeavesNothingUnread) {
+  std::string list;
+  for (int n = 0; n < 2048; ++n) list += "1$K0AAA$\r\n";
+  WriteFile("TOLV.LBL", list);
+  WriteFile("bin/qlook", "#!/bin/sh\n");
+  chmod((dir + "/bin/qlook").c_str(), 0755);
+  const std::string report = WithoutATerminal();
+  EXPECT_TRUE(Contains(report, "labrix: TOLV.LBL: 2048 lines read, 2048 calls taken, 0 left out\n")) << report;
+  EXPECT_FALSE(Contains(report, "not read")) << report;
 }
 
 TEST_F(E2eBatch, QuietTellsOnlyTheCallsWithoutALabelAndTheEnding) {
