@@ -455,6 +455,17 @@ const char* PrinterName() { return given; }
 
 const char* PrinterReason() { return reason; }
 
+bool PrinterDeviceDown() {
+  char path[names::kPathMax];
+  if (kind != Kind::kDevice || printer_fd >= 0 || given_too_long || !names::Resolve(target, path, sizeof path)) {
+    return false;
+  }
+  struct stat st;
+  if (!UnderDev(path) && (stat(path, &st) != 0 || S_ISREG(st.st_mode))) return false;
+  SetReason(std::strerror(open_error));
+  return true;
+}
+
 void BeginPrintRun() {
   failed_len = 0;
   resuming = false;

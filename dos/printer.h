@@ -46,6 +46,11 @@ const char* PrinterName();
 // seconds", CUPS's reason or the label-sheet program's first error line.
 const char* PrinterReason();
 
+// True when the printer is a device (a path under /dev, or one that names
+// something other than a regular file) that could not be opened at start,
+// with PrinterReason set: a file is made at the print run, a device never.
+bool PrinterDeviceDown();
+
 // Starts a print run; a refused printer fails every line of it.
 void BeginPrintRun();
 

@@ -8,6 +8,7 @@
 #include "dos/dosdir.h"
 #include "dos/filelock.h"
 #include "dos/printer.h"
+#include "labrix/batchreport.h"
 #include "labrix/calllist.h"
 #include "labrix/operator.h"
 #include "labrix/printing.h"
@@ -78,6 +79,7 @@ void OpenErrorDialog() {
   console::WriteLn("Please copy TOLV.LBL to the current directory.");
   console::WriteLn();
   console::WriteLn("Press any key");
+  NoteEnding(Ending::kCallListMissing);
   WaitKey();
   console::Delay(200);
   screen::CloseWindow();
@@ -94,6 +96,7 @@ void OpenErrorDialog() {
   console::WriteLn("like C:\\DOS subdirectory.");
   console::WriteLn();
   console::WriteLn("Press any key");
+  NoteEnding(Ending::kLookupMissing);
   WaitKey();
   screen::CloseWindow();
   console::Delay(200);
@@ -317,7 +320,7 @@ void ExitWith(const char* message, int code) {
     pc::AddExitText(message);
     pc::AddExitText("\n");
   }
-  pc::Halt(code);
+  pc::Halt(BatchExitCode(code));
 }
 
 void WriteFileText(const char* utf8) {

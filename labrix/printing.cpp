@@ -7,6 +7,7 @@
 #include "dos/dosfile.h"
 #include "dos/printer.h"
 #include "dos/runtimeerror.h"
+#include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "labrix/search.h"
@@ -49,6 +50,7 @@ bool AskRetry() {
   WriteCut(dos::PrinterReason());
   console::WriteLn();
   console::WriteLn("(R)etry or (A)bort");
+  NoteEnding(Ending::kPrinterNotReady);
   WaitKey();
   while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
     Beep();
@@ -120,6 +122,7 @@ void ShowEmptyFile() {
   console::WriteLn("Use the 'S' option first.");
   console::WriteLn("Any key to continue.");
   Beep();
+  NoteEnding(Ending::kNothingToPrint);
   WaitKey();
 }
 
@@ -168,6 +171,7 @@ void EraseLabelFile() {
     console::WriteLn();
     if (dos::Rewrite(LabelFile) != 0) {
       console::WriteLn("Failure resetting LABRIX.LBL");
+      NoteEnding(Ending::kNotEmptied);
     } else {
       dos::Close(LabelFile);
       console::Write("Erased old LABRIX.LBL file.");
