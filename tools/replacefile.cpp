@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "dos/writeall.h"
 
@@ -31,6 +32,11 @@ void RemoveAndDie(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
+
+// The temporary name is the target's behind a dot and before ".XXXXXX",
+// shortened so that the whole stays a name a folder holds.
+constexpr int kTempNameMax = NAME_MAX;
+constexpr int kTempDecoration = 8;
 
 bool Fail(File& file, int error, Failed failed) {
   if (file.error == 0) {
@@ -80,13 +86,39 @@ bool MakeTemporary(File& file) {
   return file.fd >= 0 || Fail(file, error, Failed::kFolder);
 }
 
+// False, with the reason, for a target that is there and is no regular file.
+bool Replaceable(File& file, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return Fail(file, EISDIR, Failed::kTarget);
+  if (!S_ISREG(st.st_mode)) return Fail(file, EEXIST, Failed::kNotRegular);
+  return true;
+}
+
+// One existing file (same device and inode) by both names.
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The folder a name lies in, and the name in it: "a/b" is "a" and "b", "b"
+// is "." and "b", "/b" is "/" and "b".
+void Split(const char* path, std::string& folder, std::string& name) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) {
+    folder = ".";
+    name = path;
+    return;
+  }
+  folder.assign(path, slash == path ? 1 : static_cast<std::size_t>(slash - path));
+  name = slash + 1;
+}
+
 }  // namespace
 
 void CatchSignals() {
   struct sigaction action {};
   action.sa_handler = RemoveAndDie;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction before {};
     if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(sig, &action, nullptr);
@@ -99,11 +131,11 @@ bool Begin(File& file, const char* path, mode_t mode) {
   std::strcpy(file.path, path);
   struct stat st;
   const bool exists = stat(path, &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Fail(file, EISDIR, Failed::kTarget);
+  if (exists && !Replaceable(file, st)) return false;
   const char* slash = std::strrchr(path, '/');
   const int folder_length = slash ? static_cast<int>(slash - path + 1) : 0;
-  const int n = std::snprintf(file.temp, sizeof file.temp, "%.*s.%s.XXXXXX", folder_length, path,
-                              slash ? slash + 1 : path);
+  const int n = std::snprintf(file.temp, sizeof file.temp, "%.*s.%.*s.XXXXXX", folder_length, path,
+                              kTempNameMax - kTempDecoration, slash ? slash + 1 : path);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof file.temp) return Fail(file, ENAMETOOLONG, Failed::kFolder);
   if (!MakeTemporary(file)) return false;
   if (fchmod(file.fd, exists ? st.st_mode & 07777 : LessUmask(mode)) != 0) {
@@ -130,6 +162,8 @@ bool Close(File& file) {
 
 bool Commit(File& file) {
   if (!Close(file)) return false;
+  struct stat st;
+  if (stat(file.path, &st) == 0 && !Replaceable(file, st)) return Abandon(file);
   if (rename(file.temp, file.path) != 0) {
     Fail(file, errno, Failed::kTarget);
     return Abandon(file);
@@ -140,9 +174,16 @@ bool Commit(File& file) {
 
 void Discard(File& file) { Abandon(file); }
 
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+const char* Why(const File& file) {
+  return file.failed == Failed::kNotRegular ? "not a regular file" : std::strerror(file.error);
+}
+
+bool SameTarget(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0 || SameFile(a, b)) return true;
+  std::string folder_a, name_a, folder_b, name_b;
+  Split(a, folder_a, name_a);
+  Split(b, folder_b, name_b);
+  return name_a == name_b && SameFile(folder_a.c_str(), folder_b.c_str());
 }
 
 }  // namespace replacefile

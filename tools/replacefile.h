@@ -1,8 +1,9 @@
 // Files replaced whole or not at all: the bytes go to a temporary file beside
 // the target, which is renamed over it once everything is written and on the
 // disc, so that a reader never sees half a file and a failure leaves the old
-// one. A failure, Discard, and (after CatchSignals) SIGINT, SIGTERM or SIGHUP
-// remove the temporary file.
+// one. A failure, Discard, and (after CatchSignals) SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT remove the temporary file. Only a regular file is replaced: a rename
+// over a device, a FIFO or a folder would put a file in its place.
 #pragma once
 
 #include <limits.h>
@@ -18,6 +19,7 @@ enum class Failed {
   kFolder,     // no temporary file could be made beside the target
   kTemporary,  // the temporary file could not be written or flushed
   kTarget,     // the target cannot be replaced (a folder, say)
+  kNotRegular, // the target exists and is not a regular file
 };
 
 struct File {
@@ -29,12 +31,14 @@ struct File {
   Failed failed = Failed::kNothing;
 };
 
-// From here on SIGINT, SIGTERM and SIGHUP remove the temporary files of every
+// From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files of every
 // file begun and not yet committed, then end the program as the signal does.
 // A signal ignored now (nohup, a background job) stays ignored.
 void CatchSignals();
 
-// Opens the temporary file for `path`. It gets the permissions of the file it
+// Opens the temporary file for `path`, refusing a target that exists and is
+// not a regular file. Its name is `path`'s own behind a dot, shortened where
+// that would pass the longest name a folder holds. It gets the permissions of the file it
 // replaces, or `mode` less the umask for a new one, as open(2) gives. False
 // with `error` and `failed` set, nothing left behind.
 bool Begin(File& file, const char* path, mode_t mode);
@@ -47,15 +51,23 @@ void Write(File& file, const void* data, std::size_t size);
 // its target. False (the temporary file removed) on any failure so far.
 bool Close(File& file);
 
-// Closes the file where Close was not called, and renames it over the target.
-// False with the reason, the temporary file removed.
+// Closes the file where Close was not called, and renames it over the target,
+// unless the target has become something other than a regular file since
+// Begin. False with the reason, the temporary file removed.
 bool Commit(File& file);
 
 // Removes a temporary file not committed; nothing for one never begun.
 void Discard(File& file);
 
-// True when both names are one existing file (same device and inode): an
-// output that would replace an input.
-bool SameFile(const char* a, const char* b);
+// Why `file` was not written, for a message: the system's reason, or that the
+// target is not a regular file.
+const char* Why(const File& file);
+
+// True when both names are one file whether or not it exists yet: one
+// existing file, or the same name in the same folder (its device and inode),
+// however each is spelt. Two outputs of one run, or an output and an input,
+// compared before anything is written. Names are compared byte for byte: a
+// caller whose files match whatever their case resolves them first.
+bool SameTarget(const char* a, const char* b);
 
 }  // namespace replacefile

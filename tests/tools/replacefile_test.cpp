@@ -159,6 +159,67 @@ TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNothingElse) {
   }
 }
 
+// A rename over a device or a FIFO would put a regular file in its place.
+TEST(ReplaceFileTest, ATargetThatIsNotARegularFileIsNeverReplaced) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  for (const std::string target : {dir / "FIFO", std::string("/dev/null")}) {
+    SCOPED_TRACE(target);
+    replacefile::File file;
+    EXPECT_FALSE(replacefile::Begin(file, target.c_str(), 0666));
+    EXPECT_EQ(file.failed, Failed::kNotRegular);
+    EXPECT_STREQ(replacefile::Why(file), "not a regular file");
+  }
+  EXPECT_EQ(Files(dir.path()), std::vector<std::string>{"FIFO"});
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  // One that becomes a FIFO while the file is written is not replaced either.
+  replacefile::File file;
+  ASSERT_TRUE(replacefile::Begin(file, (dir / "LATE").c_str(), 0666));
+  replacefile::Write(file, "new", 3);
+  ASSERT_EQ(mkfifo((dir / "LATE").c_str(), 0600), 0);
+  EXPECT_FALSE(replacefile::Commit(file));
+  EXPECT_EQ(file.failed, Failed::kNotRegular);
+  EXPECT_TRUE(fs::is_fifo(dir / "LATE"));
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"FIFO", "LATE"}));
+}
+
+// The temporary name is longer than the target's; it must not be what fails.
+TEST(ReplaceFileTest, ANameAsLongAsAFolderHoldsCanBeReplaced) {
+  ScratchDir dir;
+  const std::string name(NAME_MAX, 'n');
+  replacefile::File file;
+  ASSERT_TRUE(Replace(dir / name, "new", 0666, file)) << std::strerror(file.error);
+  EXPECT_EQ(ReadFile(dir / name), "new");
+  EXPECT_EQ(Files(dir.path()), std::vector<std::string>{name});
+}
+
+TEST(ReplaceFileTest, TwoNamesAreOneTargetWhetherOrNotItExistsYet) {
+  ScratchDir dir;
+  fs::create_directory(dir / "SUB");
+  WriteFile(dir / "SUB/OLD", "old");
+  fs::create_hard_link(dir / "SUB/OLD", dir / "LINKED");
+  fs::create_directory_symlink(dir / "SUB", dir / "ALIAS");
+  dir.Enter();
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"new.lbl", "./new.lbl", true},          {"SUB/new", "ALIAS/new", true},
+      {"SUB/new", "SUB/../SUB/new", true},      {"SUB/OLD", "LINKED", true},
+      {"new.lbl", "new.LBL", false},            {"new.lbl", "SUB/new.lbl", false},
+      {"SUB/OLD", "SUB/new", false},            {"MISSING/new", "MISSING/new2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+    EXPECT_EQ(replacefile::SameTarget(c.a, c.b), c.same);
+    EXPECT_EQ(replacefile::SameTarget(c.b, c.a), c.same);
+  }
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"ALIAS", "LINKED", "SUB"})) << "nothing made";
+}
+
 TEST(ReplaceFileTest, DiscardLeavesTheOldFile) {
   ScratchDir dir;
   WriteFile(dir / "OLD", "old");
@@ -209,6 +270,8 @@ TEST(ReplaceFileTest, TwoFilesAreReadiedBeforeEitherIsReplaced) {
 int BeginAndSignal(const ScratchDir& dir, int sig, bool ignored) {
   const pid_t pid = fork();
   if (pid == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     if (ignored) signal(sig, SIG_IGN);
     replacefile::CatchSignals();
     replacefile::File done, a, b;
@@ -227,7 +290,7 @@ int BeginAndSignal(const ScratchDir& dir, int sig, bool ignored) {
 }
 
 TEST(ReplaceFileTest, ASignalRemovesTheTemporaryFilesAndEndsTheProgramByIt) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     ScratchDir dir;
     WriteFile(dir / "A", "old");

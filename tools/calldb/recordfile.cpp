@@ -82,5 +82,5 @@ std::string WriteDisc(const std::string& disc, const std::vector<Record>& record
   }
   errno = file.error;
   if (file.failed == replacefile::Failed::kFolder) return Failure("cannot create a file in", folder);
-  return Failure("cannot write", target);
+  return "cannot write " + target + ": " + replacefile::Why(file);
 }

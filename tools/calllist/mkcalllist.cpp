@@ -176,7 +176,7 @@ std::string WhyNotWritten(const replacefile::File& file) {
     const std::size_t slash = name.rfind('/');
     name = slash == std::string::npos ? "." : name.substr(0, slash + 1);
   }
-  return name + ": " + std::strerror(file.error);
+  return name + ": " + replacefile::Why(file);
 }
 
 }  // namespace
@@ -230,10 +230,10 @@ int main(int argc, char** argv) {
   if (adif::IsAdx(bytes.data(), bytes.size())) {
     return Fail(kBadLog, log + " is an ADX (XML) log; mkcalllist reads the ADI form: export the log as .adi");
   }
-  if (replacefile::SameFile(log.c_str(), list.c_str())) return UsageError("the call list " + list + " is the log itself");
+  if (replacefile::SameTarget(log.c_str(), list.c_str())) return UsageError("the call list " + list + " is the log itself");
   if (choice.mark) {
-    if (replacefile::SameFile(log.c_str(), out.c_str())) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
-    if (out == list || replacefile::SameFile(out.c_str(), list.c_str())) return UsageError("--mark-sent " + out + " is the call list");
+    if (replacefile::SameTarget(log.c_str(), out.c_str())) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
+    if (replacefile::SameTarget(out.c_str(), list.c_str())) return UsageError("--mark-sent " + out + " is the call list");
   }
 
   calllist::ListResult result;

@@ -245,7 +245,7 @@ const char* BaseName(const char* path) {
 // Draws the run into one output; false with the message given.
 bool Render(const drawing::Job& job, const char* path, replacefile::File& file, bool png, std::string* copy) {
   if (!replacefile::Begin(file, path, 0666)) {
-    Fail("cannot write %s: %s", path, std::strerror(file.error));
+    Fail("cannot write %s: %s", path, replacefile::Why(file));
     return false;
   }
   char why[160];
@@ -253,7 +253,7 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
   const bool drawn = png ? drawing::WritePng(job, ToFile, &sink, why, sizeof why)
                          : drawing::WritePdf(job, ToFile, &sink, why, sizeof why);
   if (!drawn) {
-    Fail("cannot write %s: %s", path, file.error ? std::strerror(file.error) : why);
+    Fail("cannot write %s: %s", path, file.error ? replacefile::Why(file) : why);
     replacefile::Discard(file);
     return false;
   }
@@ -300,9 +300,8 @@ int main(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
-  if (replacefile::SameFile(label_path, pdf_path) ||
-      (png_path && (replacefile::SameFile(label_path, png_path) || std::strcmp(png_path, pdf_path) == 0 ||
-                    replacefile::SameFile(png_path, pdf_path)))) {
+  if (replacefile::SameTarget(label_path, pdf_path) ||
+      (png_path && (replacefile::SameTarget(label_path, png_path) || replacefile::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
 
@@ -328,8 +327,8 @@ int main(int argc, char** argv) {
   }
   if (png_path && !replacefile::Commit(png)) {
     replacefile::Discard(pdf);
-    return Fail("cannot write %s: %s", png_path, std::strerror(png.error));
+    return Fail("cannot write %s: %s", png_path, replacefile::Why(png));
   }
-  if (!replacefile::Commit(pdf)) return Fail("cannot write %s: %s", pdf_path, std::strerror(pdf.error));
+  if (!replacefile::Commit(pdf)) return Fail("cannot write %s: %s", pdf_path, replacefile::Why(pdf));
   return print_queue ? Print(printed) : 0;
 }

@@ -222,6 +222,8 @@ TEST(MkcalllistTest, NeverWritesOverTheLog) {
       {"log.adi", "--mark-sent", "other.adi"},
       {"log.adi", "-o", "Log.adi"},
       {"log.adi", "-o", "out.lbl", "--mark-sent", "OUT.LBL"},
+      {"log.adi", "-o", "new.lbl", "--mark-sent", "./new.lbl"},
+      {"log.adi", "-o", "sub/new.lbl", "--mark-sent", "sub/../sub/new.lbl"},
   };
   fs::create_directory(dir / "sub");
   WriteFile(dir / "out.lbl", "1$OLD$\r\n");
@@ -230,6 +232,22 @@ TEST(MkcalllistTest, NeverWritesOverTheLog) {
     EXPECT_EQ(r.status, 2) << args.back() << r.err;
     EXPECT_EQ(ReadFile(dir / "log.adi"), log) << args.back();
     EXPECT_EQ(ReadFile(dir / "out.lbl"), "1$OLD$\r\n") << args.back();
+  }
+  EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
+  EXPECT_FALSE(fs::exists(dir / "new.lbl"));
+  EXPECT_FALSE(fs::exists(dir / "sub/new.lbl"));
+}
+
+TEST(MkcalllistTest, AnOutputThatIsNotARegularFileIsLeftAsItIs) {
+  ScratchDir dir;
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"log.adi", "-o", "./fifo"}, {"log.adi", "--mark-sent", "fifo"}}) {
+    const ChildResult r = Mkcalllist(dir, args);
+    EXPECT_EQ(r.status, 4) << r.err;
+    EXPECT_NE(r.err.find("fifo: not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
   }
   EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
 }

@@ -460,6 +460,28 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
   }
 }
 
+// Outputs are told apart before anything is drawn, existing or not, and a
+// device or a FIFO is never replaced by a file.
+TEST(LblsheetTest, OutputsThatAreOneFileOrNoRegularFileAreRefused) {
+  TempDir dir;
+  WriteFile(dir / "LBL", Blocks(1, 2));
+  ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0600), 0);
+  ChildResult both = Lblsheet({dir / "LBL", dir / "x.pdf", "--png", dir.path() + "/./x.pdf"});
+  EXPECT_EQ(both.status, 2) << both.err;
+  EXPECT_EQ(both.err.substr(0, both.err.find('\n')),
+            "lblsheet: the label file, the PDF and the PNG must be three different files");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{dir / "LBL", dir / "FIFO"},
+                                               {dir / "LBL", dir / "x.pdf", "--png", dir / "FIFO"},
+                                               {dir / "LBL", "/dev/null"}}) {
+    const ChildResult r = Lblsheet(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(": not a regular file"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(dir / "FIFO"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"FIFO", "LBL"}));
+}
+
 TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
   TempDir dir;
   WriteFile(dir / "out.pdf", "old");
