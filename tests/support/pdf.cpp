@@ -38,8 +38,9 @@ std::string Unescape(std::string_view s) {
 double Attribute(std::string_view tag, const char* name) {
   const std::string key = std::string(" ") + name + "=\"";
   const std::size_t found = tag.find(key);
+  if (found == std::string_view::npos) return 0;
   double number = 0;
-  if (found != std::string_view::npos) std::from_chars(tag.data() + found + key.size(), tag.data() + tag.size(), number);
+  std::from_chars(tag.data() + found + key.size(), tag.data() + tag.size(), number);
   return number;
 }
 

@@ -170,8 +170,8 @@ std::string MakePdf(const std::vector<PdfPageSpec>& pages) {
 
 TEST(ReadPdf, EveryPageWithItsSizeAndEveryWordWithItsBox) {
   testsupport::ScratchDir dir;
-  ASSERT_TRUE(testsupport::WriteFile(
-      dir / "in.pdf", MakePdf({{200, 100, {{20, 50, "K0AAA"}, {20, 30, "A&B<C>\""}}}, {300, 150, {{40, 100, "N0AAA"}}}})));
+  ASSERT_TRUE(testsupport::WriteFile(dir / "in.pdf", MakePdf({{200, 100, {{20, 50, "K0AAA"}, {20, 30, "A&B<C>\""}}},
+                                                              {300, 150, {{40, 100, "N0AAA"}}}})));
   const std::vector<testsupport::PdfPage> pages = testsupport::ReadPdf(dir / "in.pdf");
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].width, 200);
