@@ -628,7 +628,7 @@ TEST_F(FaultTest, TheLookupProgramIsFoundAfterAVeryLongPath) {
   WriteCallList({"K0AAA"});
   WriteFile("bin/qlook", "#!/bin/sh\n: > '" + dir + "/.ran'\n" + std::string(kAnswer));
   chmod((dir + "/bin/qlook").c_str(), 0755);
-  env_path = "/nonexistent/" + std::string(5000, 'x') + ":" + env_path;
+  env_path = dir + "/nonexistent/" + std::string(5000, 'x') + ":" + env_path;
   Pty t;
   StartWatched(t);
   WaitMenu(t);
