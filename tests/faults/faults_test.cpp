@@ -534,7 +534,9 @@ TEST_F(FaultTest, ALookupThatNeverEndsGivesWayToCtrlCAndSignals) {
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took, std::chrono::milliseconds(900));
     EXPECT_EQ(CheckedExitCode(), c.sig ? 128 + c.sig : 255);
-    if (!c.sig) EXPECT_NE(t.Screen().find("^C"), std::string::npos) << t.Screen();
+    if (!c.sig) {
+      EXPECT_NE(t.Screen().find("^C"), std::string::npos) << t.Screen();
+    }
     EXPECT_TRUE(TerminalGivenBack());
     EXPECT_TRUE(ScreenGivenBack(t));
     EXPECT_FALSE(Alive(child));
