@@ -22,6 +22,8 @@ using Wake = pc::Keyboard::Wake;
 // Where no pidfd can be had, SIGCHLD wakes the wait; this bounds each
 // round for a keyboard that does not see signals.
 constexpr int kChildPollMs = 10;
+// How often a wait that answers keys looks for one.
+constexpr int kKeyLookMs = 20;
 
 // The child's files. Made once for each set of descriptors, as every
 // action added asks the system for the descriptor limit. /dev/null is
@@ -106,26 +108,57 @@ void EndGroup(pid_t pid, int pidfd) {
   Reap(pid, 0, status);
 }
 
-// Waits for the child to end while keys and signals are served: kReady
+// While on_key waits for the operator, the program ending ends this child.
+pid_t asking_pid = -1;
+int asking_pidfd = -1;
+
+void EndAskingChild() {
+  EndGroup(asking_pid, asking_pidfd);
+  if (asking_pidfd >= 0) close(asking_pidfd);
+}
+
+// Hands a waiting key to on_key; true when it asks for the child's end.
+bool AskAboutKey(pid_t pid, int pidfd, bool (*on_key)()) {
+  asking_pid = pid;
+  asking_pidfd = pidfd;
+  pc::SetEndingAction(EndAskingChild);
+  const bool end = on_key();
+  pc::SetEndingAction(nullptr);
+  return end;
+}
+
+enum class Outcome { kEnded, kBreak, kSignal, kStopped };
+
+// Waits for the child to end while keys and signals are served: kEnded
 // when it ended by itself (reaped, its status in `status`), else what broke
 // the wait off.
-Wake AwaitChild(pid_t pid, int pidfd, int& status) {
+Outcome AwaitChild(pid_t pid, int pidfd, int& status, bool (*on_key)()) {
   pc::Keyboard& keys = pc::GetKeyboard();
-  int limit = static_cast<int>(pc::kFrameMs);
-  bool presented = false;
+  int frame_left = static_cast<int>(pc::kFrameMs);  // -1 once presented
   for (;;) {
-    if (pidfd < 0 && Reap(pid, WNOHANG, status)) return Wake::kReady;
-    const int ms = pidfd >= 0 ? limit : (limit < 0 || limit > kChildPollMs ? kChildPollMs : limit);
+    if (pidfd < 0 && Reap(pid, WNOHANG, status)) return Outcome::kEnded;
+    int ms = frame_left;
+    auto at_most = [&ms](int cap) {
+      if (ms < 0 || ms > cap) ms = cap;
+    };
+    if (pidfd < 0) at_most(kChildPollMs);
+    if (on_key) at_most(kKeyLookMs);
     const Wake wake = keys.WaitOutside(pidfd, ms);
-    if (wake == Wake::kBreak || wake == Wake::kSignal) return wake;
+    if (wake == Wake::kBreak) return Outcome::kBreak;
+    if (wake == Wake::kSignal) return Outcome::kSignal;
     if (wake == Wake::kReady && pidfd >= 0) {
       Reap(pid, 0, status);
-      return Wake::kReady;
+      return Outcome::kEnded;
     }
-    if (wake == Wake::kTimeout && !presented && (pidfd >= 0 || (limit -= ms) <= 0)) {
+    if (wake == Wake::kTimeout && frame_left >= 0 && (frame_left -= ms) <= 0) {
       pc::GetDisplay().Present();  // a frame has passed
-      presented = true;
-      limit = -1;
+      frame_left = -1;
+    }
+    // A child that has ended is reaped before any key is looked at.
+    if (on_key && !Ended(pid) && keys.KeyWaiting() && AskAboutKey(pid, pidfd, on_key)) {
+      if (!Ended(pid)) return Outcome::kStopped;
+      Reap(pid, 0, status);  // it ended by itself while the operator was asked
+      return Outcome::kEnded;
     }
   }
 }
@@ -139,11 +172,12 @@ ChildEnd RunChild(const ChildStart& start) {
   if (error != 0) return {ChildEnd::How::kNotStarted, error};
   const int pidfd = OpenPidFd(pid);  // close-on-exec by itself
   int status = 0;
-  const Wake wake = AwaitChild(pid, pidfd, status);
-  if (wake != Wake::kReady) EndGroup(pid, pidfd);
+  const Outcome outcome = AwaitChild(pid, pidfd, status, start.on_key);
+  if (outcome != Outcome::kEnded) EndGroup(pid, pidfd);
   if (pidfd >= 0) close(pidfd);
-  if (wake == Wake::kSignal) pc::GetKeyboard().EndBySignal();
-  if (wake != Wake::kReady) return {ChildEnd::How::kBroken, 0};
+  if (outcome == Outcome::kSignal) pc::GetKeyboard().EndBySignal();
+  if (outcome == Outcome::kStopped) return {ChildEnd::How::kStopped, 0};
+  if (outcome != Outcome::kEnded) return {ChildEnd::How::kBroken, 0};
   if (WIFSIGNALED(status)) return {ChildEnd::How::kSignalled, WTERMSIG(status)};
   return {ChildEnd::How::kExited, WEXITSTATUS(status)};
 }

@@ -7,7 +7,9 @@
 // it runs, keys typed go to the keyboard buffer; a Ctrl-Break ends the child
 // and is left pending, for the caller to act on as at a key read; a signal
 // that ends this program (SIGTERM, SIGHUP, SIGINT, SIGQUIT) ends the child
-// first and then the program, the terminal restored. Ending the child: its
+// first and then the program, the terminal restored. A caller may have keys
+// answered while the child goes on (the operator asked whether to abort);
+// the program ending meanwhile ends the child first. Ending the child: its
 // group is sent SIGTERM, then SIGKILL after kEndGraceMs, and it is reaped.
 #pragma once
 
@@ -24,6 +26,10 @@ struct ChildStart {
   int in = -1;
   int out = -1;
   int err = -1;
+  // Called whenever a key waits while the child runs; it may wait for the
+  // operator, the child running on. True ends the child, unless it has ended
+  // by itself by then. Null: keys stay in the buffer.
+  bool (*on_key)() = nullptr;
 };
 
 struct ChildEnd {
@@ -32,6 +38,7 @@ struct ChildEnd {
     kExited,      // `code` is the exit status
     kSignalled,   // `code` is the signal that ended it
     kBroken,      // Ctrl-Break: the child was ended; the break is pending
+    kStopped,     // on_key asked for its end: the child was ended
   };
   How how = How::kNotStarted;
   int code = 0;

@@ -65,7 +65,7 @@ int OpenFile(TextFile& f, int flags, const Where& where) {
   CloseIfOpen(f, where);
   char path[names::kPathMax];
   if (!ResolveName(f.name, path)) return -DosError(errno, IoOp::kOpen);
-  return OpenRegular(path, flags);
+  return OpenRegular(path, f.no_links ? flags | O_NOFOLLOW : flags);
 }
 
 void Require(const TextFile& f, TextFile::Mode mode, const Where& where) {
@@ -145,11 +145,17 @@ void Assign(TextFile& f, const char* name) {
   f.mode = TextFile::Mode::kClosed;
   f.fd = -1;
   f.lf_ends_line = false;
+  f.no_links = false;
 }
 
 void AssignPosixLines(TextFile& f, const char* name) {
   Assign(f, name);
   f.lf_ends_line = true;
+}
+
+void AssignNoLinks(TextFile& f, const char* name) {
+  Assign(f, name);
+  f.no_links = true;
 }
 
 int Reset(TextFile& f, const Where& where) {

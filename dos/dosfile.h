@@ -12,7 +12,7 @@
 // written between Append and Close reaches the disk whole or, on a short
 // write, not at all (the file is cut back and the program ends with runtime
 // error 101). A file bound with AssignPosixLines also ends a line at a lone
-// LF.
+// LF; one bound with AssignNoLinks is never opened through a symbolic link.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +35,7 @@ struct TextFile {
   off_t disk_end = 0;    // output: file length before the pending bytes
   bool ended = false;    // input: the physical end was read
   bool lf_ends_line = false;  // input: a lone LF ends a line too
+  bool no_links = false;      // a symbolic link there fails every open
   std::size_t pos = 0;   // input: next byte in buf
   std::size_t len = 0;   // bytes held in buf
   unsigned char buf[kBufferSize];
@@ -45,6 +46,10 @@ void Assign(TextFile& f, const char* name);
 // Binds `f` to `name` for a file that may have been written on POSIX: a lone
 // LF ends a line as CR and CR LF do. Every other rule stays.
 void AssignPosixLines(TextFile& f, const char* name);
+// Binds `f` to `name` for a file that something else may replace meanwhile:
+// a symbolic link there is never followed, and every open of it fails as
+// one denied (5).
+void AssignNoLinks(TextFile& f, const char* name);
 
 // Checked opens, each returning 0 or the DOS error number (IOResult). A file
 // still open is closed first. Only a regular file is a file: a directory, a

@@ -69,6 +69,27 @@ bool Normalise(const char* path, char* out, std::size_t out_size) {
   return true;
 }
 
+// One existing file (same device and inode) by both names.
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The folder `path` lies in, copied into `folder` ("a/b" gives "a", "b" gives
+// ".", "/b" gives "/"); returns the name in it. Null when it does not fit.
+const char* FolderOf(const char* path, char (&folder)[kPathMax]) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash) {
+    std::strcpy(folder, ".");
+    return path;
+  }
+  const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+  if (length >= kPathMax) return nullptr;
+  std::memcpy(folder, path, length);
+  folder[length] = '\0';
+  return slash + 1;
+}
+
 }  // namespace
 
 bool SameButCase(const char* a, const char* b) { return SameButCaseN(a, b, std::strlen(a)); }
@@ -127,6 +148,14 @@ bool Resolve(const char* path, char* out, std::size_t out_size) {
     while (IsSeparator(*p)) ++p;
   }
   return true;
+}
+
+bool SameTarget(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0 || SameFile(a, b)) return true;
+  char folder_a[kPathMax], folder_b[kPathMax];
+  const char* name_a = FolderOf(a, folder_a);
+  const char* name_b = FolderOf(b, folder_b);
+  return name_a && name_b && std::strcmp(name_a, name_b) == 0 && SameFile(folder_a, folder_b);
 }
 
 }  // namespace names

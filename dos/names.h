@@ -20,4 +20,11 @@ bool Resolve(const char* path, char* out, std::size_t out_size);
 // True when `a` and `b` are equal but for ASCII case.
 bool SameButCase(const char* a, const char* b);
 
+// True when both names are one file whether or not it exists yet: one
+// existing file, or the same name in the same folder (its device and inode),
+// however each is spelt. Two outputs of one run, or an output and an input,
+// compared before anything is written. Names are compared byte for byte and
+// split at '/' only: give them resolved.
+bool SameTarget(const char* a, const char* b);
+
 }  // namespace names

@@ -39,6 +39,85 @@ char reason[512];
 
 void SetReason(const char* text) { std::snprintf(reason, sizeof reason, "%s", text); }
 
+// --- The program's own files, never printed into ---
+
+const OwnFile* own_files = nullptr;
+std::size_t own_count = 0;
+// The run's printer is one the program must not write into; `reason` says why.
+bool refused = false;
+
+const char* LastName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// True when the resolved names `a` and `b` are one file by the name rule:
+// one existing file, the same name in the same folder, or names in the same
+// folder that are equal but for case (whichever exists, both resolve to it).
+bool OneFile(const char* a, const char* b) {
+  if (names::SameTarget(a, b)) return true;
+  const char* name_a = LastName(a);
+  const char* name_b = LastName(b);
+  if (!names::SameButCase(name_a, name_b)) return false;
+  char b_beside_a[names::kPathMax];
+  const int n = std::snprintf(b_beside_a, sizeof b_beside_a, "%.*s%s", static_cast<int>(name_a - a), a, name_b);
+  return n > 0 && static_cast<std::size_t>(n) < sizeof b_beside_a && names::SameTarget(b_beside_a, b);
+}
+
+bool RefuseAs(const OwnFile& own) {
+  std::snprintf(reason, sizeof reason, "refused: it is %s", own.what);
+  return true;
+}
+
+// True, with the reason, when `path` names one of the own files.
+bool RefuseOwnName(const char* path) {
+  char resolved[names::kPathMax], own[names::kPathMax];
+  if (!names::Resolve(path, resolved, sizeof resolved)) return false;
+  for (std::size_t i = 0; i < own_count; ++i) {
+    if (names::Resolve(own_files[i].name, own, sizeof own) && OneFile(resolved, own)) return RefuseAs(own_files[i]);
+  }
+  return false;
+}
+
+// True, with the reason, when the open descriptor `fd` is one of the own
+// files: a link or another name that the names alone did not show.
+bool RefuseOwnOpened(int fd) {
+  struct stat st, own_st;
+  char own[names::kPathMax];
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  for (std::size_t i = 0; i < own_count; ++i) {
+    if (names::Resolve(own_files[i].name, own, sizeof own) && stat(own, &own_st) == 0 &&
+        own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) {
+      return RefuseAs(own_files[i]);
+    }
+  }
+  return false;
+}
+
+// True, with the reason, when `file` exists and is not a PDF: the sheet
+// program would replace it.
+bool RefuseNonPdf(const char* file) {
+  struct stat st;
+  if (stat(file, &st) != 0) {
+    if (errno == ENOENT) return false;
+    std::snprintf(reason, sizeof reason, "refused: it cannot be looked at: %s", std::strerror(errno));
+    return true;
+  }
+  bool pdf = false;
+  if (S_ISREG(st.st_mode)) {  // nothing else is opened: a FIFO or a device is no PDF
+    const int fd = open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      std::snprintf(reason, sizeof reason, "refused: it cannot be read: %s", std::strerror(errno));
+      return true;
+    }
+    char head[5];
+    pdf = pread(fd, head, sizeof head, 0) == sizeof head && std::memcmp(head, "%PDF-", sizeof head) == 0;
+    close(fd);
+  }
+  if (!pdf) SetReason("refused: it exists and is not a PDF");
+  return !pdf;
+}
+
 // --- A file or device ---
 
 int printer_fd = -1;
@@ -68,7 +147,8 @@ void MakeRaw(int fd) {
   tcsetattr(fd, TCSANOW, &tio);
 }
 
-void OpenDevice() {
+// Opens the printer; `create` makes a missing file (never under /dev).
+void OpenDevice(bool create = true) {
   if (printer_fd >= 0) close(printer_fd);
   printer_fd = -1;
   regular = false;
@@ -78,7 +158,7 @@ void OpenDevice() {
     return;
   }
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  if (!UnderDev(path)) flags |= O_CREAT;
+  if (create && !UnderDev(path)) flags |= O_CREAT;
   printer_fd = open(path, flags, 0666);
   if (printer_fd < 0) {
     open_error = errno;
@@ -133,14 +213,20 @@ bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
   }
   const std::int64_t deadline = static_cast<std::int64_t>(realclock::NowMs()) + line_limit_ms;
   bool said_ready = false;
+  bool presented = false;
   for (;;) {
     const std::size_t n = WriteAll(printer_fd, data, len);
     data += n;
     len -= n;
     taken += n;
     if (len == 0) return true;
-    // The device took what it could for now (or nothing at all): wait for it.
+    // The device took what it could for now (or nothing at all): wait for it,
+    // with the screen showing what has been printed.
     if (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    if (!presented) {
+      pc::GetDisplay().Present();
+      presented = true;
+    }
     std::int64_t left = deadline - static_cast<std::int64_t>(realclock::NowMs());
     if (left <= 0) {
       errno = 0;
@@ -258,7 +344,7 @@ bool FirstLine(int fd) {
   return true;
 }
 
-bool RenderSpool(const char* sheet_program) {
+bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
   if (*sheet_program == '\0') {
     SetReason("lblsheet not found");
     return false;
@@ -291,6 +377,7 @@ bool RenderSpool(const char* sheet_program) {
   start.argv = argv;
   start.in = spool_fd;
   start.err = errors;
+  start.on_key = on_key;
   const ChildEnd end = RunChild(start);
   const bool said = FirstLine(errors);
   close(errors);
@@ -309,6 +396,26 @@ bool RenderSpool(const char* sheet_program) {
     case How::kBroken:
       SetReason("interrupted");
       return false;
+    case How::kStopped:
+      SetReason("aborted");
+      return false;
+  }
+  return false;
+}
+
+// True, with the reason, when the printer is one the program must not
+// write into. A printer file is opened for the check (only once its name
+// has passed), so that a link to one of the own files is seen too.
+bool Refused() {
+  switch (kind) {
+    case Kind::kCups:
+      return false;
+    case Kind::kPdf:
+      return RefuseOwnName(target) || RefuseNonPdf(target);
+    case Kind::kDevice:
+      if (!given_too_long && RefuseOwnName(target)) return true;
+      OpenForUse();
+      return RefuseOwnOpened(printer_fd);
   }
   return false;
 }
@@ -334,19 +441,37 @@ void OpenPrinter() {
     kind = Kind::kPdf;
     target = given + 4;
   }
-  if (kind == Kind::kDevice) OpenDevice();
+  // A missing file is made at its first use, once it is known to be none of
+  // the program's own files.
+  if (kind == Kind::kDevice) OpenDevice(false);
+}
+
+void KeepPrinterOff(const OwnFile* files, std::size_t count) {
+  own_files = files;
+  own_count = count;
 }
 
 const char* PrinterName() { return given; }
 
 const char* PrinterReason() { return reason; }
 
+bool PrinterDeviceDown() {
+  char path[names::kPathMax];
+  if (kind != Kind::kDevice || printer_fd >= 0 || given_too_long || !names::Resolve(target, path, sizeof path)) {
+    return false;
+  }
+  struct stat st;
+  if (!UnderDev(path) && (stat(path, &st) != 0 || S_ISREG(st.st_mode))) return false;
+  SetReason(std::strerror(open_error));
+  return true;
+}
+
 void BeginPrintRun() {
   failed_len = 0;
   resuming = false;
-  if (kind == Kind::kDevice) OpenForUse();
   if (kind == Kind::kCups) ClearSpool();
   run_has_lines = false;
+  refused = Refused();
 }
 
 bool TryPrinterLine(const char* data, std::size_t len) {
@@ -356,6 +481,7 @@ bool TryPrinterLine(const char* data, std::size_t len) {
   std::memcpy(line, data, total);
   line[total++] = 0x0D;
   line[total++] = 0x0A;
+  if (refused) return false;
   if (kind == Kind::kDevice) return DeviceLine(line, total);
   if (given_too_long) {
     SetReason(std::strerror(ENAMETOOLONG));
@@ -367,6 +493,10 @@ bool TryPrinterLine(const char* data, std::size_t len) {
 }
 
 void RetryPrinter() {
+  if (refused) {
+    refused = Refused();
+    return;
+  }
   if (kind != Kind::kDevice || failed_len == 0) return;
   resuming = true;
   if (failed_gone) OpenDevice();
@@ -374,9 +504,11 @@ void RetryPrinter() {
   resume_from = failed_on.valid && IdentityOf(printer_fd) == failed_on ? failed_taken : 0;
 }
 
-bool EndPrintRun(const char* sheet_program) {
+bool EndPrintRun(const char* sheet_program, bool (*on_key)()) {
   if (kind == Kind::kDevice || !run_has_lines) return true;
-  const bool ok = kind == Kind::kCups ? SubmitSpool() : RenderSpool(sheet_program);
+  // The FILE is looked at again: it may have been made since the run began.
+  if (kind == Kind::kPdf && Refused()) return false;
+  const bool ok = kind == Kind::kCups ? SubmitSpool() : RenderSpool(sheet_program, on_key);
   if (ok) ClearSpool();
   return ok;
 }
@@ -390,8 +522,7 @@ void PrinterLineFeed(const Where& where) {
     case Kind::kDevice:
       failed_len = 0;
       resuming = false;
-      OpenForUse();
-      ok = TryPrinterLine("", 0);
+      ok = !Refused() && DeviceLine(kLineEnd, sizeof kLineEnd);
       break;
     case Kind::kCups:
       ok = !given_too_long && SubmitJob(kLineEnd, sizeof kLineEnd);
@@ -414,6 +545,7 @@ void ClosePrinter() {
   regular = false;
   failed_len = 0;
   resuming = false;
+  refused = false;
   if (spool_fd >= 0) close(spool_fd);
   spool_fd = -1;
   spool_len = 0;

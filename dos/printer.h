@@ -27,25 +27,44 @@ namespace dos {
 // errors, not by signal). Called once at start, before anything is written.
 void OpenPrinter();
 
+// One of the program's own files, which printing must never write into:
+// `name` as the program binds it (resolved in the current directory of each
+// use), `what` the file for the reason ("the label file LABRIX.LBL").
+struct OwnFile {
+  const char* name;
+  const char* what;
+};
+// A printer file or a pdf: FILE that is one of `files` (kept, not copied), by
+// the name rule (a name in the same folder equal but for case) or by device
+// and inode, is refused at each print run and each line feed; so is a pdf:
+// FILE that exists and is not a PDF.
+void KeepPrinterOff(const OwnFile* files, std::size_t count);
+
 // The printer as the user named it: LABRIX_PRINTER as given, or /dev/lp0.
 const char* PrinterName();
 // Why the printer failed last: the system's reason, "no answer in 10
 // seconds", CUPS's reason or the label-sheet program's first error line.
 const char* PrinterReason();
 
-// Starts a print run.
+// True when the printer is a device (a path under /dev, or one that names
+// something other than a regular file) that could not be opened at start,
+// with PrinterReason set: a file is made at the print run, a device never.
+bool PrinterDeviceDown();
+
+// Starts a print run; a refused printer fails every line of it.
 void BeginPrintRun();
 
 // Checked: writes data[0..len) (at most 510 bytes; the print line holds 255)
-// and CR LF; true when the printer took it all.
+// and CR LF; true when the printer took it all. A line that has to wait for
+// the device presents the screen first, so that it shows the line printed.
 bool TryPrinterLine(const char* data, std::size_t len);
 template <std::size_t N>
 bool TryPrinterLn(const Text<N>& line) {
   return TryPrinterLine(line.Data(), line.Length());
 }
 
-// Before the line that failed last is tried again: a printer that has gone
-// or was never open is opened again. The retried line is then sent whole to
+// Before the line that failed last is tried again: a refused printer is
+// looked at again, a printer that has gone or was never open is opened again. The retried line is then sent whole to
 // another device or file, and only its untaken rest to the same one, so no
 // byte prints twice.
 void RetryPrinter();
@@ -54,13 +73,15 @@ void RetryPrinter();
 // program at `sheet_program` (a path; empty when it was not found). True
 // when done or when the run printed nothing; false with PrinterReason set,
 // the run kept, so that calling again tries the same job again. A Ctrl-Break
-// during the layout is left pending.
-bool EndPrintRun(const char* sheet_program);
+// during the layout is left pending. While the layout runs, `on_key` (when
+// given) is called for each key that waits; true ends the layout, which then
+// fails as "aborted", unless it has finished meanwhile.
+bool EndPrintRun(const char* sheet_program, bool (*on_key)() = nullptr);
 // Drops the run that could not be ended.
 void DropPrintRun();
 
-// Unchecked: the line feed key's one line end. A failure ends the program
-// with runtime error 160.
+// Unchecked: the line feed key's one line end. A failure, or a refused
+// printer file, ends the program with runtime error 160.
 void PrinterLineFeed(const Where& where = Where::current());
 
 namespace printer_testing {

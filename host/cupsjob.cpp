@@ -7,7 +7,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -36,10 +38,52 @@ void SetReason(char* reason, std::size_t size, const char* text) {
   if (reason && size) std::snprintf(reason, size, "%s", text);
 }
 
-// CUPS's own reason for the call that just failed, else `fallback`.
-void CupsReason(char* reason, std::size_t size, const char* fallback) {
+// Where the server is, for a reason: host:port, or the local socket's path.
+void ServerName(const char* server, int port, char* where, std::size_t size) {
+  if (server[0] == '/')
+    std::snprintf(where, size, "%s", server);
+  else
+    std::snprintf(where, size, "%s:%d", server, port);
+}
+
+// One submit's connection, the server's name and the submit's deadline, and
+// where its reason goes.
+struct Link {
+  http_t* http;
+  char where[300];
+  double deadline;
+  char* reason;
+  std::size_t reason_size;
+};
+
+// Why the connection broke: its errno, or that the server ended it (libcups
+// records a connection the server closed as EPIPE, or as nothing at all).
+void LostReason(const Link& link) {
+  const int error = httpError(link.http);
+  char own[400];
+  if (error != 0 && error != EPIPE)
+    std::snprintf(own, sizeof own, "The connection to the CUPS server %s failed: %s", link.where,
+                  std::strerror(error));
+  else
+    std::snprintf(own, sizeof own, "The CUPS server %s closed the connection.", link.where);
+  SetReason(link.reason, link.reason_size, own);
+}
+
+// libcups reports a broken connection as an internal error with errno's
+// text, which is "Success" when the server merely closed it.
+bool LostConnection(const Link& link, const char* text) {
+  return cupsLastError() == IPP_STATUS_ERROR_INTERNAL &&
+         (httpError(link.http) != 0 || !text || !*text || std::strcmp(text, std::strerror(0)) == 0);
+}
+
+// CUPS's own reason for the call that just failed, else why the connection
+// broke, else `fallback`.
+void CupsReason(const Link& link, const char* fallback) {
   const char* text = cupsLastError() > IPP_STATUS_OK_CONFLICTING ? cupsLastErrorString() : nullptr;
-  SetReason(reason, size, text && *text ? text : fallback);
+  if (text && LostConnection(link, text))
+    LostReason(link);
+  else
+    SetReason(link.reason, link.reason_size, text && *text ? text : fallback);
 }
 
 // Refuses a name that could make the request's path other than the queue's:
@@ -55,14 +99,27 @@ bool IsQueueName(const char* name) {
 
 // The reason for a failed HTTP exchange (sending the document), where CUPS
 // sets none of its own.
-void HttpReason(http_t* http, http_status_t status, const char* what, char* reason, std::size_t size) {
+void HttpReason(const Link& link, http_status_t status) {
+  if (status == HTTP_STATUS_ERROR) {
+    LostReason(link);
+    return;
+  }
   char own[300];
-  const int error = httpError(http);
-  if (status != HTTP_STATUS_ERROR)
-    std::snprintf(own, sizeof own, "%s: %s", what, httpStatus(status));
-  else
-    std::snprintf(own, sizeof own, "%s: %s", what, error ? std::strerror(error) : "no answer");
-  SetReason(reason, size, own);
+  std::snprintf(own, sizeof own, "The document did not reach CUPS: %s", httpStatus(status));
+  SetReason(link.reason, link.reason_size, own);
+}
+
+int HundredthsOfMm(double points) { return static_cast<int>(std::lround(points * 2540 / 72)); }
+
+// The pages' own paper as the job's media, by its PWG name (the shorter
+// side first, as paper is fed: a landscape page is turned onto it), and no
+// scaling to the queue's paper.
+void AddPaper(ipp_t* request, const Paper& paper) {
+  const int a = HundredthsOfMm(paper.width);
+  const int b = HundredthsOfMm(paper.height);
+  if (const pwg_media_t* media = pwgMediaForSize(std::min(a, b), std::max(a, b)))
+    ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "media", nullptr, media->pwg);
+  ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "print-scaling", nullptr, "none");
 }
 
 // No password prompt ever reaches the terminal: a queue that wants one fails.
@@ -71,16 +128,16 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { 
 // Submits on an open connection, with IPP requests on that connection only:
 // libcups's destination look-ups fall back to a connection of their own
 // that no bound covers.
-bool SubmitOn(http_t* http, const char* queue, const char* title, const char* format,
-              const void* data, std::size_t len, double deadline,
-              char* reason, std::size_t reason_size) {
+bool SubmitOn(const Link& link, const char* queue, const char* title, const char* format, const Paper* paper,
+              const void* data, std::size_t len) {
+  http_t* http = link.http;
   char name[256];
   if (queue && *queue) {
     std::snprintf(name, sizeof name, "%s", queue);
   } else {
     const char* found = cupsGetDefault2(http);
     if (!found) {
-      CupsReason(reason, reason_size, "There is no default CUPS destination.");
+      CupsReason(link, "There is no default CUPS destination.");
       return false;
     }
     std::snprintf(name, sizeof name, "%s", found);
@@ -89,7 +146,7 @@ bool SubmitOn(http_t* http, const char* queue, const char* title, const char* fo
   if (!IsQueueName(name)) {
     char own[300];
     std::snprintf(own, sizeof own, "\"%s\" is not a CUPS queue name.", name);
-    SetReason(reason, reason_size, own);
+    SetReason(link.reason, link.reason_size, own);
     return false;
   }
   char uri[HTTP_MAX_URI];
@@ -101,28 +158,29 @@ bool SubmitOn(http_t* http, const char* queue, const char* title, const char* fo
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   if (title) ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title);
+  if (paper) AddPaper(request, *paper);
   ipp_t* response = cupsDoRequest(http, request, resource);
   ipp_attribute_t* id = response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
   const int job_id = id ? ippGetInteger(id, 0) : 0;
   ippDelete(response);
   if (cupsLastError() > IPP_STATUS_OK_CONFLICTING || job_id <= 0) {
-    CupsReason(reason, reason_size, "CUPS did not create the job.");
+    CupsReason(link, "CUPS did not create the job.");
     return false;
   }
   bool ok = false;
   http_status_t sent = cupsStartDocument(http, name, job_id, title, format, 1);
   if (sent == HTTP_STATUS_CONTINUE) sent = cupsWriteRequestData(http, static_cast<const char*>(data), len);
   if (sent != HTTP_STATUS_CONTINUE) {
-    HttpReason(http, sent, "The document did not reach CUPS", reason, reason_size);
+    HttpReason(link, sent);
   } else if (cupsFinishDocument(http, name) > IPP_STATUS_OK_CONFLICTING) {
-    CupsReason(reason, reason_size, "CUPS did not accept the document.");
+    CupsReason(link, "CUPS did not accept the document.");
   } else {
     ok = true;
   }
   // A server that refused the document is told to drop the job; after a lost
   // connection the server drops the unfinished document itself, and asking
   // would only spend the rest of the bound.
-  if (!ok && sent != HTTP_STATUS_ERROR && NowSeconds() < deadline) cupsCancelJob2(http, name, job_id, 0);
+  if (!ok && sent != HTTP_STATUS_ERROR && NowSeconds() < link.deadline) cupsCancelJob2(http, name, job_id, 0);
   return ok;
 }
 
@@ -158,22 +216,12 @@ class HeldSignals {
   sigset_t saved_;
 };
 
-// Where the server is, for a reason: host:port, or the local socket's path.
-void ServerName(const char* server, int port, char* where, std::size_t size) {
-  if (server[0] == '/')
-    std::snprintf(where, size, "%s", server);
-  else
-    std::snprintf(where, size, "%s:%d", server, port);
-}
-
 // Why the connection failed: libcups keeps no reason (its own says "Host is
 // down" for a refusal), so one plain connect, bounded by what is left of the
 // bound, learns it; a refusal is answered at once.
-void ConnectReason(const char* server, int port, double deadline, char* reason, std::size_t size) {
-  char where[300];
-  ServerName(server, port, where, sizeof where);
+void ConnectReason(const Link& link, const char* server, int port) {
   const char* why = "no answer";
-  const double left = deadline - NowSeconds();
+  const double left = link.deadline - NowSeconds();
   char service[16];
   std::snprintf(service, sizeof service, "%d", port);
   http_addrlist_t* addresses = left > 0 ? httpAddrGetList(server, AF_UNSPEC, service) : nullptr;
@@ -189,35 +237,34 @@ void ConnectReason(const char* server, int port, double deadline, char* reason, 
     why = "unknown host";
   }
   char own[400];
-  std::snprintf(own, sizeof own, "Unable to reach the CUPS server %s: %s", where, why);
-  SetReason(reason, size, own);
+  std::snprintf(own, sizeof own, "Unable to reach the CUPS server %s: %s", link.where, why);
+  SetReason(link.reason, link.reason_size, own);
 }
 
 }  // namespace
 
 bool Submit(const char* queue, const char* title, const char* format,
-            const void* data, std::size_t len, char* reason, std::size_t reason_size) {
+            const void* data, std::size_t len, char* reason, std::size_t reason_size, const Paper* paper) {
   SetReason(reason, reason_size, "");
   const HeldSignals held;
-  double deadline = NowSeconds() + limit_ms / 1000.0;
+  Link link{nullptr, {}, NowSeconds() + limit_ms / 1000.0, reason, reason_size};
   // The server as libcups finds it: CUPS_SERVER, client.conf, the local socket.
   const char* server = cupsServer();
   const int port = ippPort();
-  http_t* http = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, limit_ms, nullptr);
-  if (!http) {
-    ConnectReason(server, port, deadline, reason, reason_size);
+  ServerName(server, port, link.where, sizeof link.where);
+  link.http = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, limit_ms, nullptr);
+  if (!link.http) {
+    ConnectReason(link, server, port);
     return false;
   }
-  httpSetTimeout(http, kQuietSeconds, KeepWaiting, &deadline);
+  httpSetTimeout(link.http, kQuietSeconds, KeepWaiting, &link.deadline);
   cupsSetPasswordCB2(NoPassword, nullptr);
-  const bool ok = SubmitOn(http, queue, title, format, data, len, deadline, reason, reason_size);
-  httpClose(http);
-  if (!ok && NowSeconds() >= deadline) {
+  const bool ok = SubmitOn(link, queue, title, format, paper, data, len);
+  httpClose(link.http);
+  if (!ok && NowSeconds() >= link.deadline) {
     // What libcups reports for a wait it gave up is no reason at all.
-    char where[300];
     char own[400];
-    ServerName(server, port, where, sizeof where);
-    std::snprintf(own, sizeof own, "The CUPS server %s did not answer within %g s.", where, limit_ms / 1000.0);
+    std::snprintf(own, sizeof own, "The CUPS server %s did not answer within %g s.", link.where, limit_ms / 1000.0);
     SetReason(reason, reason_size, own);
   }
   return ok;

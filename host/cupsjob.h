@@ -6,14 +6,24 @@
 
 namespace cupsjob {
 
+// The paper a document's pages are laid out for, in points.
+struct Paper {
+  double width, height;
+};
+
 // One job to a CUPS queue; `queue` empty means the default destination.
 // `format` is a MIME type: kRaw (bytes reach the printer unchanged) or "application/pdf".
+// A job of pages laid out for their own `paper` (label sheets) asks for that
+// paper as its media, with print-scaling none, so that a queue of other
+// paper neither fits them to its own nor moves them; a raw job has none.
 // Every exchange with the server is bounded (10 seconds), so a dead server never
 // holds the caller. On failure returns false and copies CUPS's reason
-// (cupsLastErrorString, or a reason of our own where CUPS has none) into `reason`.
+// (cupsLastErrorString, or a reason of our own where CUPS has none, such as
+// a server that closed the connection) into `reason`.
 inline constexpr const char* kRaw = "application/vnd.cups-raw";
 bool Submit(const char* queue, const char* title, const char* format,
-            const void* data, std::size_t len, char* reason, std::size_t reason_size);
+            const void* data, std::size_t len, char* reason, std::size_t reason_size,
+            const Paper* paper = nullptr);
 
 namespace cupsjob_testing {
 // Shortens the bound so that tests of a silent server need not wait 10 s.

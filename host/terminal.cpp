@@ -294,8 +294,11 @@ void Terminal::Paint() {
   stale_ = false;
 }
 
+// The text written before the bell byte is on the screen when it rings.
 void Terminal::Bell() {
-  if (on_) beep();
+  if (!on_) return;
+  Present();
+  beep();
 }
 
 void Terminal::Finish(const char* exit_text) {
@@ -410,6 +413,7 @@ void Terminal::EndBySignal() {
 }
 
 void Terminal::Terminate(int sig) {
+  pc::RunEndingAction();
   endwin();
   on_ = false;
   signal(sig, SIG_DFL);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/dosfile.h"
+#include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "screen/console.h"
@@ -28,14 +29,20 @@ void ReadCallList() {
   screen::OpenDialog();
   while (!dos::Eof(CallListFile) && CallCount <= MaxCalls) {
     dos::ReadLn(CallListFile, ListLine);
+    NoteListLine();
     CallEntry& entry = CallTable[CallCount];
-    if (!TakeListLine(entry)) continue;
+    if (!TakeListLine(entry)) {
+      NoteLineLeftOut();
+      continue;
+    }
     console::Write("Found ");
     console::Write({entry.Call.Data(), entry.Call.Length()});
     console::WriteLn();
     ++CallCount;
   }
   --CallCount;
+  // A full table may have ended the reading before the end of the list.
+  if (CallCount >= MaxCalls) NoteTableFull(!dos::Eof(CallListFile));
   dos::Close(CallListFile);
   console::Delay(1000);
   screen::CloseWindow();

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "dos/displayname.h"
 #include "dos/dosdir.h"
 #include "dos/filelock.h"
 #include "dos/printer.h"
+#include "labrix/batchreport.h"
 #include "labrix/calllist.h"
 #include "labrix/operator.h"
 #include "labrix/printing.h"
@@ -77,6 +79,7 @@ void OpenErrorDialog() {
   console::WriteLn("Please copy TOLV.LBL to the current directory.");
   console::WriteLn();
   console::WriteLn("Press any key");
+  NoteEnding(Ending::kCallListMissing);
   WaitKey();
   console::Delay(200);
   screen::CloseWindow();
@@ -93,6 +96,7 @@ void OpenErrorDialog() {
   console::WriteLn("like C:\\DOS subdirectory.");
   console::WriteLn();
   console::WriteLn("Press any key");
+  NoteEnding(Ending::kLookupMissing);
   WaitKey();
   screen::CloseWindow();
   console::Delay(200);
@@ -141,11 +145,18 @@ void SetCommandLine(int argc, char** argv) {
 void BindFiles() {
   dos::Assign(LabelFile, "LABRIX.LBL");
   // Spelt as the lookup's output names it, so that both always resolve to
-  // the same file, even where TEMP.DAT and temp.dat both exist.
-  dos::Assign(CaptureFile, "temp.dat");
+  // the same file, even where TEMP.DAT and temp.dat both exist. The lookup
+  // could leave a link there: it is never read through one.
+  dos::AssignNoLinks(CaptureFile, "temp.dat");
   // Call lists are written on Linux too, with LF line ends.
   dos::AssignPosixLines(CallListFile, "TOLV.LBL");
   dos::Assign(LabelByteFile, "LABRIX.LBL");
+  static const dos::OwnFile kOwnFiles[] = {
+      {"LABRIX.LBL", "the label file LABRIX.LBL"},
+      {"TOLV.LBL", "the call list TOLV.LBL"},
+      {"temp.dat", "the capture file TEMP.DAT"},
+  };
+  dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
 }
 
 void TrimStartDir() {
@@ -309,7 +320,7 @@ void ExitWith(const char* message, int code) {
     pc::AddExitText(message);
     pc::AddExitText("\n");
   }
-  pc::Halt(code);
+  pc::Halt(BatchExitCode(code));
 }
 
 void WriteFileText(const char* utf8) {

@@ -7,6 +7,7 @@
 #include "dos/dosfile.h"
 #include "dos/printer.h"
 #include "dos/runtimeerror.h"
+#include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "labrix/search.h"
@@ -49,6 +50,7 @@ bool AskRetry() {
   WriteCut(dos::PrinterReason());
   console::WriteLn();
   console::WriteLn("(R)etry or (A)bort");
+  NoteEnding(Ending::kPrinterNotReady);
   WaitKey();
   while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
     Beep();
@@ -68,13 +70,22 @@ bool PrintLine(const dos::Text<255>& line) {
   return true;
 }
 
+// A key typed while the sheet program lays the run out: Esc asks, as
+// between two lines, and A ends the layout. The print loop is over, so only
+// this answer counts.
+bool AbortLayout() {
+  StopFlag = false;
+  CheckAbort();
+  return StopFlag;
+}
+
 // Hands the run to a printer that takes whole runs (a job, a PDF), asking
 // again until it is taken or dropped.
 void EndRun() {
   dos::PathText found, sheet_program;
   FindProgram("lblsheet", found);
   if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
-  while (!dos::EndPrintRun(sheet_program.CStr())) {
+  while (!dos::EndPrintRun(sheet_program.CStr(), AbortLayout)) {
     console::CheckBreak();
     if (!AskRetry()) {
       dos::DropPrintRun();
@@ -111,6 +122,7 @@ void ShowEmptyFile() {
   console::WriteLn("Use the 'S' option first.");
   console::WriteLn("Any key to continue.");
   Beep();
+  NoteEnding(Ending::kNothingToPrint);
   WaitKey();
 }
 
@@ -159,6 +171,7 @@ void EraseLabelFile() {
     console::WriteLn();
     if (dos::Rewrite(LabelFile) != 0) {
       console::WriteLn("Failure resetting LABRIX.LBL");
+      NoteEnding(Ending::kNotEmptied);
     } else {
       dos::Close(LabelFile);
       console::Write("Erased old LABRIX.LBL file.");

@@ -5,6 +5,7 @@
 #include "dos/dosdir.h"
 #include "dos/dosfile.h"
 #include "dos/lookupchild.h"
+#include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
 #include "screen/console.h"
@@ -32,14 +33,6 @@ namespace {
 template <std::size_t N>
 void WriteText(const dos::Text<N>& t) {
   console::Write({t.Data(), t.Length()});
-}
-
-// True when the capture file's line 7 says there is no entry: the call was
-// not found, or the lookup program could not open its database.
-bool NoEntry() {
-  const char* line = CaptureLine.Data();
-  const std::size_t n = CaptureLine.Length();
-  return n >= 5 && (std::memcmp(line, "call:", 5) == 0 || std::memcmp(line, "*** C", 5) == 0);
 }
 
 void FindLookupProgram() {
@@ -86,6 +79,14 @@ void OpenSearchWindow() {
 
 }  // namespace
 
+Answer CaptureAnswer() {
+  const char* line = CaptureLine.Data();
+  if (CaptureLine.Length() < 5) return Answer::kFound;
+  if (std::memcmp(line, "call:", 5) == 0) return Answer::kNotFound;
+  if (std::memcmp(line, "*** C", 5) == 0) return Answer::kNoDatabase;
+  return Answer::kFound;
+}
+
 void FindProgram(const char* name, dos::PathText& found) {
   dos::FSearch(name, dos::GetEnv("PATH"), found);
   if (found.Empty()) dos::FSearchOwnFolder(name, found);
@@ -118,7 +119,11 @@ void SearchCall(const CallEntry& entry) {
   if (end.how != How::kExited || !moved || dos::Reset(CaptureFile) != 0) CaptureFailure();
   for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
   dos::ReadLn(CaptureFile, CaptureLine);
-  if (NoEntry()) return;  // the capture file stays open until the next Reset
+  const Answer answer = CaptureAnswer();
+  if (answer != Answer::kFound) {
+    NoteAnswer(entry, answer);
+    return;  // the capture file stays open until the next Reset
+  }
   // A lookup that failed (its output could not be written) answered nothing.
   if (end.code != 0) CaptureFailure();
   // The block's address lines are read first, so that the whole block goes
@@ -134,6 +139,7 @@ void SearchCall(const CallEntry& entry) {
   dos::WriteLn(LabelFile);
   dos::WriteLn(LabelFile);
   dos::Close(LabelFile);
+  NoteAnswer(entry, answer);
   console::Write("  * * ");
   WriteText(entry.FullCall);
   console::WriteLn(" * *");

@@ -13,6 +13,14 @@ extern dos::PathText LookupPath;
 // The capture-file line last read, cut to 31 characters.
 extern dos::Text<31> CaptureLine;
 
+// What line 7 of the capture file, in CaptureLine, says of the call.
+enum class Answer {
+  kFound,       // anything but the two below: a label block follows
+  kNotFound,    // "call:"
+  kNoDatabase,  // "*** C": the lookup program could not open its database
+};
+Answer CaptureAnswer();
+
 // A helper program as the label program looks for it: the executable `name`
 // in the current directory, then along PATH, then in the folder holding
 // labrix itself; empty when it is nowhere (as found: relative where the PATH

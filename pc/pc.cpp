@@ -24,6 +24,7 @@ Adapter adapter = Adapter::kVga;
 std::uint16_t font_height = 16;  // scan lines per character, for AX=1130h
 std::string exit_text;
 HaltHook halt_hook = nullptr;
+EndingAction ending_action = nullptr;
 
 // Devices that stand in until the program installs its own: a blank display,
 // a mute speaker, a clock that does not wait.
@@ -243,7 +244,16 @@ const char* ExitText() { return exit_text.c_str(); }
 
 void SetHaltHook(HaltHook hook) { halt_hook = hook; }
 
+void SetEndingAction(EndingAction action) { ending_action = action; }
+
+void RunEndingAction() {
+  const EndingAction action = ending_action;
+  ending_action = nullptr;
+  if (action) action();
+}
+
 void Halt(int code) {
+  RunEndingAction();
   devices.display->Present();
   devices.speaker->Silence();  // no tone outlives the program
   devices.speaker->Drain();

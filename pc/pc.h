@@ -94,7 +94,8 @@ class Display {
   // key test that does not wait and a child's start come far more often
   // than any terminal or eye can follow. A display without pacing presents.
   virtual void PresentPaced() { Present(); }
-  // The bell byte of text output.
+  // The bell byte of text output. A display that shows the screen presents
+  // it first, so that the bell never rings ahead of the text before it.
   virtual void Bell() = 0;
   // Gives the terminal back for good, then shows `exit_text` (possibly empty,
   // lines ended by '\n') on the ordinary screen.
@@ -175,8 +176,16 @@ Clock& GetClock();
 // Text that the way out leaves on the exit screen ("^C", an exit message, a
 // runtime error report); it is shown again on the ordinary screen at the end.
 void AddExitText(const char* text);
-// Ends the program: presents the screen, silences and drains the speaker,
-// finishes the display with the exit text and exits with `code`. Never returns.
+// What must be done before the program ends, whichever way it ends (Halt, or
+// a signal that the display acts on): set while a child runs on during a wait
+// that does not watch it (a question to the operator), so that the child never
+// outlives the program. Null: nothing. The action is cleared before it runs.
+using EndingAction = void (*)();
+void SetEndingAction(EndingAction action);
+void RunEndingAction();
+// Ends the program: runs the ending action, presents the screen, silences and
+// drains the speaker, finishes the display with the exit text and exits with
+// `code`. Never returns.
 [[noreturn]] void Halt(int code);
 // Tests replace the exit: the hook gets the code and must not return (a test
 // hook throws). Null restores the real exit.

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <string>
 
 #include "dos/writeall.h"
 
@@ -93,25 +92,6 @@ bool Replaceable(File& file, const struct stat& st) {
   return true;
 }
 
-// One existing file (same device and inode) by both names.
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The folder a name lies in, and the name in it: "a/b" is "a" and "b", "b"
-// is "." and "b", "/b" is "/" and "b".
-void Split(const char* path, std::string& folder, std::string& name) {
-  const char* slash = std::strrchr(path, '/');
-  if (!slash) {
-    folder = ".";
-    name = path;
-    return;
-  }
-  folder.assign(path, slash == path ? 1 : static_cast<std::size_t>(slash - path));
-  name = slash + 1;
-}
-
 }  // namespace
 
 void CatchSignals() {
@@ -176,14 +156,6 @@ void Discard(File& file) { Abandon(file); }
 
 const char* Why(const File& file) {
   return file.failed == Failed::kNotRegular ? "not a regular file" : std::strerror(file.error);
-}
-
-bool SameTarget(const char* a, const char* b) {
-  if (std::strcmp(a, b) == 0 || SameFile(a, b)) return true;
-  std::string folder_a, name_a, folder_b, name_b;
-  Split(a, folder_a, name_a);
-  Split(b, folder_b, name_b);
-  return name_a == name_b && SameFile(folder_a.c_str(), folder_b.c_str());
 }
 
 }  // namespace replacefile

@@ -63,11 +63,4 @@ void Discard(File& file);
 // target is not a regular file.
 const char* Why(const File& file);
 
-// True when both names are one file whether or not it exists yet: one
-// existing file, or the same name in the same folder (its device and inode),
-// however each is spelt. Two outputs of one run, or an output and an input,
-// compared before anything is written. Names are compared byte for byte: a
-// caller whose files match whatever their case resolves them first.
-bool SameTarget(const char* a, const char* b);
-
 }  // namespace replacefile

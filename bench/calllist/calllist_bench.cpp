@@ -1,9 +1,11 @@
-// A log of 100,000 contacts turned into the call list, with and without the
-// marked log; the log is made here, in the shapes loggers write.
+// A log of 100,000 contacts turned into the call list, and the mark step:
+// the same log marked from a label file of 2,048 blocks; the log is made
+// here, in the shapes loggers write.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/marksent.h"
 #include "tools/calldb/generator.h"
@@ -48,23 +50,44 @@ void BM_CallList(benchmark::State& state) {
     benchmark::DoNotOptimize(result.list.data());
   }
   state.counters["contacts"] = static_cast<double>(result.read);
-  state.counters["lines"] = static_cast<double>(result.written);
+  state.counters["lines"] = static_cast<double>(result.listed);
 }
 BENCHMARK(BM_CallList)->Unit(benchmark::kMillisecond);
 
-void BM_CallListAndMarkedLog(benchmark::State& state) {
+// The label file of a search of the first 2,048 lines: a block for each,
+// every tenth with no address (the callbook's "improper format" answer).
+std::string Labels(const calllist::ListResult& list) {
+  std::string labels;
+  for (const calllist::Station& s : list.stations) {
+    if (s.line == 0 || s.line > 2048) continue;
+    const char* address =
+        s.line % 10 == 0 ? "\r\n\r\n\r\n" : "ADA C ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH 00000\r\n";
+    labels += "\x0E* " + s.heading + " *\r\n" + address + "\r\n\r\n";
+  }
+  return labels;
+}
+
+// What the mark step does after reading its files: the log gone through
+// again, the label file read, the contacts chosen and the log written.
+void BM_MarkStep(benchmark::State& state) {
   const std::string& log = Log();
   calllist::Choice choice;
   choice.mark = true;
   calllist::ListResult result;
+  calllist::MakeList(log.data(), log.size(), choice, result);
+  const std::string labels = Labels(result);
+  calllist::Marking marking;
   for (auto _ : state) {
     calllist::MakeList(log.data(), log.size(), choice, result);
-    const std::string marked = calllist::MarkedLog(log.data(), log.size(), result.edits, "20240301");
+    calllist::MarkLabelled(result, calllist::LabelledCalls(labels.data(), labels.size()), 0, marking);
+    const std::string marked = calllist::MarkedLog(log.data(), log.size(), marking.edits, "20240301");
     benchmark::DoNotOptimize(marked.data());
   }
-  state.counters["marked"] = static_cast<double>(result.marked);
+  state.counters["contacts"] = static_cast<double>(result.read);
+  state.counters["blocks"] = static_cast<double>(marking.labelled);
+  state.counters["marked"] = static_cast<double>(marking.marked);
 }
-BENCHMARK(BM_CallListAndMarkedLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/files.h"
@@ -64,6 +65,32 @@ TEST(Names, SameButCase) {
   EXPECT_TRUE(names::SameButCase("TOLV.LBL", "tolv.lbl"));
   EXPECT_FALSE(names::SameButCase("TOLV.LBL", "tolv.lb"));
   EXPECT_FALSE(names::SameButCase("\xc9", "\xe9"));  // only ASCII folds
+}
+
+TEST(Names, TwoNamesAreOneTargetWhetherOrNotItExistsYet) {
+  testsupport::ScratchDir dir;
+  std::filesystem::create_directory(dir / "SUB");
+  testsupport::WriteFile(dir / "SUB/OLD", "old");
+  std::filesystem::create_hard_link(dir / "SUB/OLD", dir / "LINKED");
+  std::filesystem::create_directory_symlink(dir / "SUB", dir / "ALIAS");
+  dir.Enter();
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"new.lbl", "./new.lbl", true},          {"SUB/new", "ALIAS/new", true},
+      {"SUB/new", "SUB/../SUB/new", true},      {"SUB/OLD", "LINKED", true},
+      {"new.lbl", "new.LBL", false},            {"new.lbl", "SUB/new.lbl", false},
+      {"SUB/OLD", "SUB/new", false},            {"MISSING/new", "MISSING/new2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+    EXPECT_EQ(names::SameTarget(c.a, c.b), c.same);
+    EXPECT_EQ(names::SameTarget(c.b, c.a), c.same);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.lbl")) << "nothing made";
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,8 @@ class PrinterTest : public dostest::ScratchDir {
 
 TEST_F(PrinterTest, RegularFileIsCreatedOrAppendedTo) {
   Open(dir_ + "/printer.out");
+  EXPECT_FALSE(Exists("printer.out"));  // made at its first use
+  dos::BeginPrintRun();
   EXPECT_TRUE(dos::TryPrinterLn(dos::Text<16>("\x0E* N0CALL *")));
   dos::PrinterLineFeed();
   EXPECT_EQ(ReadFile("printer.out"), "\x0E* N0CALL *\r\n\r\n");
@@ -120,6 +125,85 @@ TEST_F(PrinterTest, RetryOpensAPrinterThatCameLater) {
   const ssize_t n = read(reader, buf, sizeof buf);
   close(reader);
   EXPECT_EQ(std::string(buf, n > 0 ? n : 0), line + "\r\n");
+}
+
+const dos::OwnFile kOwnFiles[] = {
+    {"LABRIX.LBL", "the label file LABRIX.LBL"},
+    {"TOLV.LBL", "the call list TOLV.LBL"},
+    {"temp.dat", "the capture file TEMP.DAT"},
+};
+
+// The program's own files as a printer file, however they are named: a run
+// refuses every line and says why, a line feed is a device write fault, and
+// none of them is written (nor made, where it is missing).
+TEST_F(PrinterTest, TheProgramsOwnFilesAreNeverPrintedInto) {
+  const std::string labels = "\x0E* K0AAA *\r\n";
+  const std::string calls = "1$K0AAA$x\r\n";
+  ASSERT_TRUE(WriteFile("LABRIX.LBL", labels));
+  ASSERT_TRUE(WriteFile("TOLV.LBL", calls));
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  ASSERT_EQ(link("TOLV.LBL", "sub/calls"), 0);
+  ASSERT_EQ(symlink("../LABRIX.LBL", "sub/labels"), 0);
+  ASSERT_EQ(symlink("temp.dat", "capture"), 0);  // dangling until the first lookup
+  struct Case {
+    std::string printer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"LABRIX.LBL", "refused: it is the label file LABRIX.LBL"},
+      {"./labrix.lbl", "refused: it is the label file LABRIX.LBL"},
+      {dir_ + "/sub/../Labrix.Lbl", "refused: it is the label file LABRIX.LBL"},
+      {"sub/labels", "refused: it is the label file LABRIX.LBL"},
+      {"sub\\calls", "refused: it is the call list TOLV.LBL"},
+      {"TEMP.DAT", "refused: it is the capture file TEMP.DAT"},  // missing: by the name alone
+      {"capture", "refused: it is the capture file TEMP.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    Open(c.printer);
+    dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
+    dos::BeginPrintRun();
+    EXPECT_FALSE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+    EXPECT_STREQ(dos::PrinterReason(), c.reason);
+    dos::RetryPrinter();
+    EXPECT_FALSE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+    EXPECT_EQ(RuntimeError([] { dos::PrinterLineFeed(); }), 160);
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), labels);
+    EXPECT_EQ(ReadFile("TOLV.LBL"), calls);
+    EXPECT_EQ(ReadFile("temp.dat"), "");
+    EXPECT_FALSE(Exists("TEMP.DAT"));
+    dos::printer_testing::ClosePrinter();
+  }
+  // Another file beside them is printed to.
+  Open("labels.prn");
+  dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
+  dos::BeginPrintRun();
+  EXPECT_TRUE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+  EXPECT_EQ(ReadFile("labels.prn"), "K0AAA\r\n");
+}
+
+// A printer that takes its data slowly (a FIFO that is not read): the line
+// that has to wait presents the screen before it waits, once; lines the
+// device takes at once do not.
+TEST_F(PrinterTest, ALineThatWaitsForTheDevicePresentsTheScreenFirst) {
+  ASSERT_EQ(mkfifo("lpt", 0600), 0);
+  const int reader = open("lpt", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Open(dir_ + "/lpt");
+  dos::printer_testing::SetLineLimitMs(50);
+  const dos::Text<255> line(std::string(200, 'x').c_str());
+  int presents = machine_.display.Presents();
+  bool taken = true;
+  for (int i = 0; i < 10000 && taken; ++i) {
+    presents = machine_.display.Presents();
+    taken = dos::TryPrinterLn(line);
+    if (taken) {
+      ASSERT_EQ(machine_.display.Presents(), presents) << "line " << i;
+    }
+  }
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(machine_.display.Presents(), presents + 1);
+  close(reader);
 }
 
 // The pdf: printer with a stand-in for the label-sheet program that keeps
@@ -207,6 +291,130 @@ TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
   ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("W0AAA")));
   ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
   EXPECT_EQ(ReadFile("run"), "W0AAA\r\n");
+}
+
+// A pdf: FILE that is one of the program's own files, or that exists and is
+// not a PDF, is refused before the sheet program could replace it; a PDF
+// and a new name are laid out.
+TEST_F(PdfPrinterTest, AnOwnFileOrAFileThatIsNotAPdfIsRefused) {
+  ASSERT_TRUE(WriteFile("LABRIX.LBL", "\x0E* K0AAA *\r\n"));
+  ASSERT_TRUE(WriteFile("TOLV.LBL", "1$K0AAA$x\r\n"));
+  ASSERT_TRUE(WriteFile("notes.txt", "my notes\n"));
+  ASSERT_TRUE(WriteFile("empty.pdf", ""));
+  ASSERT_TRUE(WriteFile("old.pdf", "%PDF-1.7\nan old sheet"));
+  ASSERT_EQ(mkfifo("fifo.pdf", 0600), 0);
+  struct Case {
+    const char* printer;
+    const char* reason;  // null: laid out
+  };
+  const Case cases[] = {
+      {"pdf:LABRIX.LBL", "refused: it is the label file LABRIX.LBL"},
+      {"pdf:./tolv.lbl", "refused: it is the call list TOLV.LBL"},
+      {"pdf:TEMP.DAT", "refused: it is the capture file TEMP.DAT"},
+      {"pdf:notes.txt", "refused: it exists and is not a PDF"},
+      {"pdf:empty.pdf", "refused: it exists and is not a PDF"},
+      {"pdf:fifo.pdf", "refused: it exists and is not a PDF"},  // never opened: no wait
+      {"pdf:old.pdf", nullptr},
+      {"pdf:new.pdf", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    unlink("run");
+    Open(c.printer);
+    dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
+    dos::BeginPrintRun();
+    if (c.reason == nullptr) {
+      ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+      EXPECT_TRUE(dos::EndPrintRun(program_.c_str()));
+      EXPECT_EQ(ReadFile("run"), "K0AAA\r\n");
+    } else {
+      EXPECT_FALSE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+      EXPECT_STREQ(dos::PrinterReason(), c.reason);
+      EXPECT_TRUE(dos::EndPrintRun(program_.c_str()));  // nothing was kept to lay out
+      EXPECT_FALSE(Exists("run"));
+    }
+    dos::printer_testing::ClosePrinter();
+  }
+  EXPECT_EQ(ReadFile("notes.txt"), "my notes\n");
+}
+
+// A file made under the name while the run went on is looked at again at
+// its end: refused, the run kept for a Retry once the file is gone.
+TEST_F(PdfPrinterTest, AFileMadeDuringTheRunIsLookedAtAgainAtItsEnd) {
+  Open("pdf:labels.pdf");
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+  ASSERT_TRUE(WriteFile("labels.pdf", "not yet a sheet"));
+  EXPECT_FALSE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_STREQ(dos::PrinterReason(), "refused: it exists and is not a PDF");
+  EXPECT_FALSE(Exists("run"));
+  ASSERT_EQ(unlink("labels.pdf"), 0);
+  ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
+  EXPECT_EQ(ReadFile("run"), "K0AAA\r\n");
+}
+
+// True while the process whose pid the file holds runs (a zombie has ended).
+bool Alive(const std::string& pid_file) {
+  std::string pid = ReadFile(pid_file);
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  const std::string stat = pid.empty() ? "" : ReadFile("/proc/" + pid + "/stat");
+  const std::size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] != 'Z';
+}
+
+// True once that process has ended, within two seconds.
+bool Ends(const std::string& pid_file) {
+  for (int i = 0; i < 200; ++i) {
+    if (!Alive(pid_file)) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// A key while the sheet program runs goes to the caller's answer, the
+// program running on meanwhile: ending it ends its whole group and fails the
+// run as "aborted", keeping it; a program that finished while the answer
+// was awaited keeps what it made.
+TEST_F(PdfPrinterTest, AKeyDuringTheLayoutMayEndItUnlessItFinishedFirst) {
+  ASSERT_TRUE(WriteFile(dir_ + "/slow",
+                        "#!/bin/sh\n"
+                        "echo $$ > pid\n"
+                        "sleep 60 & echo $! > helper\n"
+                        "[ -n \"$HANG\" ] && wait\n"
+                        "cat /proc/self/fd/0 > run\n"
+                        "kill $!\n"));
+  ASSERT_EQ(chmod("slow", 0755), 0);
+  const std::string slow = dir_ + "/slow";
+  Open("pdf:labels.pdf");
+  dos::BeginPrintRun();
+  ASSERT_TRUE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
+
+  // A hung program: the key's answer ends it and its helper.
+  setenv("HANG", "1", 1);
+  machine_.keyboard.Type({27});
+  static bool asked;
+  asked = false;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(dos::EndPrintRun(slow.c_str(), [] {
+    asked = pc::GetKeyboard().ReadCode() == 27;
+    return true;
+  }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(asked);
+  EXPECT_STREQ(dos::PrinterReason(), "aborted");
+  EXPECT_FALSE(Alive("pid"));
+  EXPECT_TRUE(Ends("helper"));
+  EXPECT_FALSE(Exists("run"));
+
+  // The same run again: it finishes while the answer is awaited, and stands.
+  unsetenv("HANG");
+  machine_.keyboard.Type({27});
+  EXPECT_TRUE(dos::EndPrintRun(slow.c_str(), [] {
+    pc::GetKeyboard().ReadCode();
+    for (int i = 0; i < 500 && !(Exists("run") && !Alive("pid")); ++i) usleep(10000);
+    return true;
+  }));
+  EXPECT_EQ(ReadFile("run"), "K0AAA\r\n");
 }
 
 // cups: against a private CUPS server: a run is one raw job of exactly its

@@ -534,7 +534,9 @@ TEST_F(FaultTest, ALookupThatNeverEndsGivesWayToCtrlCAndSignals) {
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_LT(took, std::chrono::milliseconds(900));
     EXPECT_EQ(CheckedExitCode(), c.sig ? 128 + c.sig : 255);
-    if (!c.sig) EXPECT_NE(t.Screen().find("^C"), std::string::npos) << t.Screen();
+    if (!c.sig) {
+      EXPECT_NE(t.Screen().find("^C"), std::string::npos) << t.Screen();
+    }
     EXPECT_TRUE(TerminalGivenBack());
     EXPECT_TRUE(ScreenGivenBack(t));
     EXPECT_FALSE(Alive(child));
@@ -628,7 +630,7 @@ TEST_F(FaultTest, TheLookupProgramIsFoundAfterAVeryLongPath) {
   WriteCallList({"K0AAA"});
   WriteFile("bin/qlook", "#!/bin/sh\n: > '" + dir + "/.ran'\n" + std::string(kAnswer));
   chmod((dir + "/bin/qlook").c_str(), 0755);
-  env_path = "/nonexistent/" + std::string(5000, 'x') + ":" + env_path;
+  env_path = dir + "/nonexistent/" + std::string(5000, 'x') + ":" + env_path;
   Pty t;
   StartWatched(t);
   WaitMenu(t);

@@ -1,6 +1,7 @@
 // The CUPS client against a private CUPS server: what reaches the queue's
 // printer, the default destination, and the failures a user meets (a queue
-// that is not there or refuses jobs, a server that is down or silent).
+// that is not there or refuses jobs, a server that is down, silent or ends
+// the connection at once).
 #include "host/cupsjob.h"
 
 #include <cups/cups.h>
@@ -237,6 +238,24 @@ TEST(CupsJobNoServer, ClosedPortFailsAtOnceWithAReason) {
   EXPECT_LT(result.seconds, kBoundSeconds);
 }
 
+// A server that ends every connection at once, however it ends it: the
+// reason says so and names the server (libcups's own is errno 0's "Success"),
+// for a named queue and for the default destination alike.
+TEST(CupsJobNoServer, ServerThatEndsTheConnectionAtOnceIsToldAsSuch) {
+  using Way = testsupport::ClosingServer::Way;
+  for (const Way way : {Way::kClose, Way::kCloseAfterRequest, Way::kReset}) {
+    testsupport::ClosingServer server(way);
+    ASSERT_NE(server.Address(), "");
+    for (const char* queue : {"labels", ""}) {
+      const Result result = Submit(queue, "x\r\n");
+      EXPECT_FALSE(result.ok);
+      EXPECT_EQ(result.reason, "The CUPS server " + server.Address() + " closed the connection.")
+          << static_cast<int>(way) << " '" << queue << "'";
+      EXPECT_LT(result.seconds, 2.0);
+    }
+  }
+}
+
 int signals_seen = 0;
 void CountSignal(int) { ++signals_seen; }
 
@@ -297,7 +316,7 @@ void Drain(int fd) {
 }
 
 // A server that makes the job, then drops the connection while the document
-// is on its way: a failure with a reason, at once (no wait on the lost
+// is on its way: a failure naming the server, at once (no wait on the lost
 // connection).
 TEST(CupsJobNoServer, ConnectionDroppedDuringTheDocumentFailsAtOnce) {
   Listener server;
@@ -320,7 +339,8 @@ TEST(CupsJobNoServer, ConnectionDroppedDuringTheDocumentFailsAtOnce) {
   const Result result = Submit("labels", std::string(4 << 20, 'x'));
   drop.join();
   EXPECT_FALSE(result.ok);
-  EXPECT_NE(result.reason, "");
+  EXPECT_NE(result.reason.find("CUPS server 127.0.0.1:" + std::to_string(server.Port())), std::string::npos)
+      << result.reason;
   EXPECT_LT(result.seconds, 2.0);
 }
 

@@ -4,25 +4,27 @@
 #include <time.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
 int calls = 0;
 unsigned longest = 0;
 
-// A wait cut short at once, as by a signal or a key.
+// A wait cut short at once the first time, as by a signal or a key; later
+// ones wait what they are asked.
 void Interrupted(unsigned ms) {
-  ++calls;
+  if (++calls > 1) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   if (ms > longest) longest = ms;
 }
 
 TEST(RealClock, DelayOutlastsWaitsThatEndEarly) {
   realclock::RealClock clock(Interrupted);
   const auto start = std::chrono::steady_clock::now();
-  clock.Delay(20);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  clock.Delay(200);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_GT(calls, 1);
-  EXPECT_LE(longest, 20u);
+  EXPECT_LE(longest, 200u);
 }
 
 TEST(RealClock, DelayWithoutWaiterSleeps) {

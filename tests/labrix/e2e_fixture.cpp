@@ -8,6 +8,7 @@
 
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/searchpath.h"
 
 namespace labrix_e2e {
 
@@ -15,7 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr double kRate = 48000;
-}
+// What the tests' shells and stand-in lookup programs run.
+const std::vector<std::string> kTools = {"sh", "stty", "sleep", "head", "tr", "mv", "perl", "prlimit"};
+}  // namespace
 
 void E2eTest::SetUp() {
   chmod(dir.c_str(), 0777);  // the unprivileged runs write here too
@@ -23,7 +26,9 @@ void E2eTest::SetUp() {
   fs::copy_file(QLOOK_EXE, dir + "/bin/qlook");
   const testsupport::ChildResult made = testsupport::RunChild({MKCALLDB_EXE, dir + "/disc", "--count", "3000"});
   ASSERT_EQ(made.status, 0) << made.err;
-  env_path = dir + "/bin:/usr/local/bin:/usr/bin:/bin";
+  std::string why;
+  ASSERT_TRUE(testsupport::LinkTools(dir + "/tools", kTools, &why)) << why;
+  env_path = dir + "/bin:" + dir + "/tools";
 }
 
 testsupport::PtyOptions E2eTest::Options(const std::vector<std::string>& env, bool unprivileged,
@@ -32,6 +37,14 @@ testsupport::PtyOptions E2eTest::Options(const std::vector<std::string>& env, bo
   o.cwd = cwd.empty() ? dir : cwd;
   o.env = {"PATH=" + env_path, "LABRIX_PRINTER=" + dir + "/printer.out"};
   o.env.insert(o.env.end(), env.begin(), env.end());
+  // The last PATH given is the one the program gets.
+  std::string path;
+  for (const std::string& e : o.env) {
+    if (e.starts_with("PATH=")) path = e.substr(5);
+  }
+  for (const std::string& outside : testsupport::EntriesOutside(path, dir)) {
+    ADD_FAILURE() << "the programs' PATH names a folder the test did not make: '" << outside << "'";
+  }
   o.unprivileged = unprivileged;
   o.sound_file = dir + "/sound.raw";
   return o;

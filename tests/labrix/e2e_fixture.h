@@ -1,6 +1,8 @@
 // The real labrix and qlook in an 80 x 25 pseudo-terminal, in a scratch
-// folder with a generated disc, qlook on PATH, the printer a file and the
-// sound going to a file through the sound library's file plugin.
+// folder with a generated disc, the printer a file and the sound going to a
+// file through the sound library's file plugin. The programs' PATH names
+// only the folder's bin/ (qlook) and tools/ (the system tools the tests'
+// shells run, linked), so that nothing installed on the machine is found.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,7 +23,8 @@ class E2eTest : public testing::Test {
   void SetUp() override;
 
   // The program's environment and terminal, in `cwd` (the folder when empty);
-  // `env` adds to the environment.
+  // `env` adds to the environment. A PATH that names anything outside the
+  // folder fails the test.
   testsupport::PtyOptions Options(const std::vector<std::string>& env = {}, bool unprivileged = false,
                                   const std::string& cwd = "") const;
   // labrix with `params` in the folder.
@@ -52,7 +55,7 @@ class E2eTest : public testing::Test {
 
   testsupport::ScratchDir scratch;
   std::string dir = scratch.path();
-  std::string env_path;
+  std::string env_path;  // folders in `dir` only
 };
 
 }  // namespace labrix_e2e

@@ -1,5 +1,10 @@
 // The real labrix printing through CUPS (a private server) and to a PDF
 // (the real label-sheet program, read back with poppler).
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +12,7 @@
 #include "tests/labrix/e2e_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/cupsserver.h"
+#include "tests/support/files.h"
 #include "tests/support/pdf.h"
 
 namespace labrix_e2e {
@@ -73,6 +79,92 @@ TEST_F(E2ePrinters, AMissingCupsQueueAsksWithCupsReason) {
   ASSERT_TRUE(server.WaitJobsDone(10000, &why)) << why;
   EXPECT_EQ(ReadFile(out), kK0AAA);
   Quit(t);
+}
+
+// Where the terminal output first rings the bell: a BEL byte that does not
+// end an operating-system command (ESC ] ... BEL).
+std::size_t FirstRing(const std::string& out) {
+  for (std::size_t at = out.find('\a'); at != std::string::npos; at = out.find('\a', at + 1)) {
+    const std::size_t osc = out.rfind("\x1b]", at);
+    if (osc == std::string::npos || out.find('\x1b', osc + 1) < at) return at;
+  }
+  return std::string::npos;
+}
+
+// The bell byte in a printed line rings only once the text before it is on
+// the terminal.
+TEST_F(E2ePrinters, ABellRingsAfterTheTextBeforeItIsShown) {
+  WriteFile("TOLV.LBL", kCalls);
+  WriteFile("LABRIX.LBL", "QRZBELL\x07 RINGS\r\n" + kK0AAA);
+  Pty t;
+  Start(t, {"disc", "N"});
+  WaitMenu(t);
+  Command(t, "p", "Press Esc to abort printing.");
+  const std::string& out = t.Output();
+  const std::size_t bell = FirstRing(out);
+  ASSERT_NE(bell, std::string::npos);
+  EXPECT_LT(out.find("QRZBELL"), bell);
+  Quit(t);
+  EXPECT_EQ(ReadFile("printer.out"), "QRZBELL\x07 RINGS\r\n" + kK0AAA);
+}
+
+// A sheet program that hangs: Esc asks while it runs on, A ends it and the
+// printer window says "aborted"; a signal or a Ctrl-C that ends the label
+// program while the question waits ends the sheet program first.
+TEST_F(E2ePrinters, EscEndsASheetProgramThatHangs) {
+  WriteFile("TOLV.LBL", kCalls);
+  WriteFile("LABRIX.LBL", kK0AAA);
+  WriteFile("bin/lblsheet", "#!/bin/sh\necho $$ > sheet.pid\nexec /bin/sleep 30\n");
+  chmod((dir + "/bin/lblsheet").c_str(), 0755);
+  // Whatever of them outlives a failed test is ended with it.
+  struct Sheets {
+    std::vector<pid_t> started;
+    ~Sheets() {
+      for (pid_t p : started) {
+        if (testsupport::ReadFile("/proc/" + std::to_string(p) + "/cmdline").starts_with("/bin/sleep")) {
+          kill(p, SIGKILL);
+        }
+      }
+    }
+  } sheets;
+  auto sheet_pid = [&] { return static_cast<pid_t>(std::atoi(ReadFile("sheet.pid").c_str())); };
+  auto running = [&] { return sheet_pid() > 0 && kill(sheet_pid(), 0) == 0; };
+  auto ask = [&](Pty& t) {
+    unlink((dir + "/sheet.pid").c_str());
+    Type(t, "p");
+    ASSERT_TRUE(t.WaitUntil(running)) << t.Screen();
+    sheets.started.push_back(sheet_pid());
+    t.Send("\x1b");
+    ASSERT_TRUE(t.WaitForText("(A)bort or any key to Continue")) << t.Screen();
+    EXPECT_TRUE(running());
+  };
+  Pty t;
+  Start(t, {"disc", "N"}, {"LABRIX_PRINTER=pdf:labels.pdf"});
+  WaitMenu(t);
+  ask(t);
+  Type(t, "a");
+  ASSERT_TRUE(t.WaitForText("(R)etry or (A)bort")) << t.Screen();
+  EXPECT_EQ(t.Text(16, 9, 7), "aborted") << t.Screen();
+  EXPECT_FALSE(running());
+  Type(t, "a");
+  WaitMenu(t);
+
+  ask(t);
+  const pid_t second = sheet_pid();
+  t.Kill(SIGTERM);
+  EXPECT_EQ(t.WaitExit(), 128 + SIGTERM);
+  EXPECT_NE(kill(second, 0), 0);
+
+  // Ctrl-C while the question waits: the same.
+  Pty u;
+  Start(u, {"disc", "N"}, {"LABRIX_PRINTER=pdf:labels.pdf"});
+  WaitMenu(u);
+  ask(u);
+  const pid_t third = sheet_pid();
+  u.Send("\x03");
+  EXPECT_EQ(u.WaitExit(), 255);
+  EXPECT_NE(kill(third, 0), 0);
+  EXPECT_FALSE(Exists("labels.pdf"));
 }
 
 #ifdef LBLSHEET_EXE

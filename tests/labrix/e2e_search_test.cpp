@@ -56,7 +56,7 @@ TEST_F(E2eSearch, AnInstalledPairFindsEachOtherOffPath) {
   // Both in bin/, which is not on PATH; started from the folder above it,
   // with a call list written on Linux.
   std::filesystem::copy_file(LABRIX_EXE, dir + "/bin/labrix");
-  env_path = "/usr/bin:/bin";
+  env_path = dir + "/tools";
   WriteFile("TOLV.LBL", "1$K0AAA$x\n2$N0AAA$y\n");
   Pty t;
   ASSERT_TRUE(t.Start({dir + "/bin/labrix", "disc", "N"}, Options()));
@@ -70,7 +70,7 @@ TEST_F(E2eSearch, AnInstalledPairFindsEachOtherOffPath) {
   // A qlook along PATH comes first.
   std::filesystem::create_directories(dir + "/path");
   std::filesystem::copy_file(QLOOK_EXE, dir + "/path/qlook");
-  env_path = dir + "/path:/usr/bin:/bin";
+  env_path = dir + "/path:" + dir + "/tools";
   Pty again;
   ASSERT_TRUE(again.Start({dir + "/bin/labrix", "disc", "N"}, Options()));
   ASSERT_TRUE(again.WaitForText("Found " + dir + "/path/qlook")) << again.Screen();

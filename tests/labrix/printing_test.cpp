@@ -1,10 +1,16 @@
 // Printing the label file and emptying it, on the test machine, with the
 // printer a file (or a pipe, or a device that refuses every line).
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -238,6 +244,203 @@ TEST_F(PrintTest, AMissingCupsQueueShowsCupsReason) {
   ASSERT_TRUE(server.Jobs(&jobs, &why)) << why;
   EXPECT_TRUE(jobs.empty());
   EXPECT_EQ(Tones(), (std::vector<unsigned>{820}));  // the question's beep, no rising tone
+}
+
+// The program's own files as the printer: a run is refused in the printer
+// window with the reason, L is a device write fault, and no file changes.
+TEST_F(PrintTest, TheProgramsOwnFilesAsThePrinterAreRefused) {
+  const std::string calls = "1$K0AAA$x\r\n";
+  WriteFile("bin/lblsheet", "#!/bin/sh\n/bin/cat /proc/self/fd/0 > run\n");
+  chmod((dir + "/bin/lblsheet").c_str(), 0755);
+  struct Case {
+    const char* printer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"LABRIX.LBL", "refused: it is the label file LABRIX.LBL"},
+      {"./tolv.lbl", "refused: it is the call list TOLV.LBL"},
+      {"pdf:LABRIX.LBL", "refused: it is the label file LABRIX.LBL"},
+      {"pdf:./Tolv.Lbl", "refused: it is the call list TOLV.LBL"},
+      {"pdf:temp.dat", "refused: it is the capture file TEMP.DAT"},
+      {"pdf:notes.txt", "refused: it exists and is not a PDF"},
+  };
+  // Printing into the label file itself would never end: a file-size limit
+  // stops it, should it happen.
+  rlimit before;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 1 << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    WriteFile("LABRIX.LBL", kBlock1);
+    WriteFile("TOLV.LBL", calls);
+    WriteFile("notes.txt", "notes\n");
+    display.shots.clear();
+    UsePrinter(c.printer);
+    machine.keyboard.Press('a');
+    EXPECT_EQ(Run(PrintLabels), -1);
+    const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+    EXPECT_EQ(ask.Text(7, 16, 73), Wide("Printer not ready."));
+    EXPECT_EQ(ask.Text(8, 16, 73), Wide(c.printer));
+    EXPECT_EQ(ask.Text(9, 16, 73), Wide(c.reason));
+    if (std::string(c.printer).starts_with("pdf:")) {
+      EXPECT_FALSE(Exists("run"));
+    } else {
+      EXPECT_EQ(Run([] { dos::PrinterLineFeed(); }), 160);
+    }
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1);
+    EXPECT_EQ(ReadFile("TOLV.LBL"), calls);
+    EXPECT_EQ(ReadFile("notes.txt"), "notes\n");
+    EXPECT_FALSE(Exists("temp.dat"));
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+}
+
+// True once the child `pid` of this process has ended (not yet reaped),
+// within five seconds.
+bool ChildEnds(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+pid_t PidIn(const std::string& text) { return text.empty() ? -1 : static_cast<pid_t>(std::stoi(text)); }
+
+// Esc while the sheet program lays the run out asks the question of an
+// abort, the program running on meanwhile; A ends it, and the printer window
+// says "aborted"; Abort there drops the run.
+TEST_F(PrintTest, EscWhileTheSheetProgramRunsAsksAndAEndsIt) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  WriteFile("bin/lblsheet", "#!/bin/sh\necho $$ > pid\nexec /bin/sleep 20\n");  // hangs
+  chmod((dir + "/bin/lblsheet").c_str(), 0755);
+  UsePrinter("pdf:labels.pdf");
+  machine.keyboard.TypeAtPoll(machine.keyboard.Polls() + 7, 27);  // after the six lines' checks
+  bool ran_on = false;
+  machine.keyboard.Press('a', [&] { ran_on = Exists("pid") && kill(PidIn(ReadFile("pid")), 0) == 0; });
+  machine.keyboard.Press('a');
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_TRUE(ran_on);
+  EXPECT_NE(kill(PidIn(ReadFile("pid")), 0), 0);  // ended and reaped
+  // Asked in the print window, under the run's last line.
+  const Shot& asked = LastShot([](const Shot& s) { return Row(s, 7) == Pad("(A)bort or any key to Continue"); });
+  EXPECT_EQ(Row(asked, 6), Sprocket(""));
+  EXPECT_EQ(asked.Text(8, 35, 44), " Printing ");
+  const Shot& failed = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(failed.Text(8, 16, 73), Wide("pdf:labels.pdf"));
+  EXPECT_EQ(failed.Text(9, 16, 73), Wide("aborted"));
+  EXPECT_FALSE(Exists("labels.pdf"));
+  // The question's beep, the abort's falling tone, the printer window's beep.
+  EXPECT_EQ(Tones(), (std::vector<unsigned>{820, 1600, 1399, 1198, 997, 796, 595, 820}));
+  EXPECT_FALSE(StopFlag);
+}
+
+// A sheet program that finishes while the question waits has made its
+// sheet: the A that follows ends nothing and the run stands.
+TEST_F(PrintTest, ASheetProgramThatEndsWhileTheQuestionWaitsKeepsItsSheet) {
+  WriteFile("LABRIX.LBL", kBlock1);
+  WriteFile("bin/lblsheet", "#!/bin/sh\necho $$ > pid\n/bin/sleep 0.3\n/bin/cat /proc/self/fd/0 > run\n");
+  chmod((dir + "/bin/lblsheet").c_str(), 0755);
+  UsePrinter("pdf:labels.pdf");
+  machine.keyboard.TypeAtPoll(machine.keyboard.Polls() + 7, 27);
+  bool ended = false;
+  machine.keyboard.Press('a', [&] { ended = ChildEnds(PidIn(ReadFile("pid"))); });
+  EXPECT_EQ(Run(PrintLabels), -1);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(ReadFile("run"), kBlock1);
+  for (const Shot& s : display.shots) EXPECT_NE(s.Text(6, 41, 47), " ERROR ");
+  const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
+  EXPECT_EQ(Row(end, 2), Pad("Aborted by operator."));  // the design's words for the A
+  EXPECT_EQ(Row(end, 7), Pad("Last record printed."));
+  EXPECT_EQ(machine.keyboard.PressesLeft(), 0u);
+}
+
+// A printer that takes its data slowly, on a terminal whose frame never
+// passes (paced presentations show nothing): whenever a line has to wait
+// for the device, the screen shows that line as the last one printed. Here
+// the device takes what waits only while the screen is being shown.
+TEST_F(PrintTest, TheScreenShowsTheLineThatWaitsForASlowPrinter) {
+  constexpr int kLines = 600;
+  constexpr std::size_t kLineBytes = 32;  // 30 characters and CR LF
+  std::string labels;
+  for (int i = 1; i <= kLines; ++i) {
+    char line[40];
+    std::snprintf(line, sizeof line, "LINE %04d %020d\r\n", i, i);
+    labels += line;
+  }
+  ASSERT_EQ(labels.size(), kLines * kLineBytes);
+  WriteFile("LABRIX.LBL", labels);
+  const std::string fifo = dir + "/lpt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  struct Wait {
+    std::size_t handed;  // bytes the device had been given
+    Shot shot;
+  };
+  struct SlowDevice final : pc::Display {
+    int fd;
+    std::string taken;
+    std::vector<Wait> waits;
+    void Present() override {
+      int pending = 0;
+      ioctl(fd, FIONREAD, &pending);
+      Shot s;
+      static_cast<testsupport::Shot&>(s) = EmulatedScreen();
+      waits.push_back({taken.size() + static_cast<std::size_t>(pending), s});
+      char buf[4096];
+      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) taken.append(buf, static_cast<std::size_t>(n));
+    }
+    void PresentPaced() override {}
+    void Bell() override {}
+    void Finish(const char*) override {}
+  } device;
+  device.fd = reader;
+  pc::Install({&device, &machine.keyboard, &machine.speaker, &machine.clock});
+  UsePrinter(fifo);
+  dos::printer_testing::SetLineLimitMs(1000);
+  machine.keyboard.Press('a');  // for a printer window, which would fail the test
+  EXPECT_EQ(Run(PrintLabels), -1);
+  dos::printer_testing::SetLineLimitMs(10000);
+  char buf[4096];
+  for (ssize_t n; (n = read(reader, buf, sizeof buf)) > 0;) device.taken.append(buf, static_cast<std::size_t>(n));
+  close(reader);
+  EXPECT_TRUE(device.taken == labels);
+  int checked = 0;
+  for (const Wait& w : device.waits) {
+    if (w.shot.Text(6, 41, 47) == " ERROR ") ADD_FAILURE() << "the printer window opened";
+    if (w.shot.Text(8, 35, 44) != " Printing " || Row(w.shot, 7).starts_with("Last record")) continue;
+    if (w.handed == 0 || w.handed == labels.size()) continue;  // no line waits
+    // The line above the cursor, the last one shown, is the one after those
+    // the device was given.
+    char waiting[32];
+    std::snprintf(waiting, sizeof waiting, "LINE %04zu", w.handed / kLineBytes + 1);
+    EXPECT_EQ(Row(w.shot, w.shot.cursor_row - 9).substr(2, 9), waiting) << "after " << w.handed / kLineBytes << " lines";
+    ++checked;
+  }
+  EXPECT_GE(checked, 3);
+}
+
+// A CUPS server that ends the connection at once: the dialog says so and
+// names the server.
+TEST_F(PrintTest, ACupsServerThatEndsTheConnectionIsShownAsSuch) {
+  testsupport::ClosingServer server(testsupport::ClosingServer::Way::kCloseAfterRequest);
+  ASSERT_NE(server.Address(), "");
+  WriteFile("LABRIX.LBL", kBlock1);
+  UsePrinter("cups:labels");
+  machine.keyboard.Press('a');
+  EXPECT_EQ(Run(PrintLabels), -1);
+  const Shot& ask = LastShot([](const Shot& s) { return s.Text(6, 41, 47) == " ERROR "; });
+  EXPECT_EQ(ask.Text(8, 16, 73), Wide("cups:labels"));
+  EXPECT_EQ(ask.Text(9, 16, 73), Wide("The CUPS server " + server.Address() + " closed the connection."));
 }
 
 TEST_F(PrintTest, EraseAnsweredYEmptiesTheFile) {

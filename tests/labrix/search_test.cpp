@@ -276,6 +276,20 @@ TEST_F(SearchTest, ALabelFileThatIsADeviceCannotBeAppendedTo) {
       << display.finish_text;
 }
 
+// A lookup that leaves a symbolic link as the capture file: the link is the
+// capture file's failure, never read through, so no label carries what it
+// names.
+TEST_F(SearchTest, ACaptureFileLeftAsALinkIsNeverReadThrough) {
+  const std::string answer = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n K0AAA\r\nsecret line\r\nstreet\r\ncity\r\n";
+  WriteFile("elsewhere", answer);
+  MakeLookup("bin", "/bin/rm -f ../temp.dat && /bin/ln -s elsewhere ../temp.dat\n");
+  Calls({{"K0AAA", "K0AAA"}});
+  EXPECT_EQ(Run(SearchCdrom), 1);
+  EXPECT_EQ(display.finish_text, "I/O ERROR attempting to open TEMP.DAT file.\n");
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), "");
+  EXPECT_EQ(ReadFile("elsewhere"), answer);
+}
+
 TEST_F(SearchTest, TheAnswerReadIsTheOneJustWrittenWhateverTheCaseOfOldFiles) {
   Calls({{"NOTF1", "NOTF1"}});
   const std::string stale = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n K0OLD\r\nname\r\nstreet\r\ncity\r\n";

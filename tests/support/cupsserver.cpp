@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -29,6 +30,10 @@ namespace {
 // Debian's CUPS helpers (filters, daemons, backends).
 constexpr const char* kSystemServerBin = "/usr/lib/cups";
 constexpr const char* kBackend = "testfile";
+// CUPS's generic PostScript driver, and the filter that turns PDF into
+// PostScript (cups-filters, by way of Ghostscript).
+constexpr const char* kGenericPostScript = "/usr/share/cups/drv/sample.drv";
+constexpr const char* kPdfToPs = "/usr/lib/cups/filter/pdftops";
 constexpr int kWaitMs = 10000;
 constexpr const char* kChildPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
 
@@ -317,17 +322,45 @@ bool CupsServer::Lpadmin(const char* const* args, std::string* reason) {
   return false;
 }
 
-std::string CupsServer::AddRawQueue(const std::string& name, std::string* reason) {
+std::string CupsServer::QueueFile(const std::string& name, std::string* reason) {
   const std::string file = At("out/" + name);
   if (pid_ < 0 || name.empty() || name.find('/') != std::string::npos || !WriteFile(file, "", 0644)) {
     *reason = "no server running, or a bad queue name";
     return "";
   }
+  return file;
+}
+
+std::string CupsServer::AddRawQueue(const std::string& name, std::string* reason) {
+  const std::string file = QueueFile(name, reason);
+  if (file.empty()) return "";
   const std::string uri = std::string(kBackend) + ":" + file;
   // lpadmin warns that raw queues are deprecated; they are how CUPS 2.x
   // passes bytes unchanged.
   const char* args[] = {"-p", name.c_str(), "-E", "-v", uri.c_str(), "-m", "raw", nullptr};
   return Lpadmin(args, reason) ? file : "";
+}
+
+bool CupsServer::PostScriptInstalled() {
+  return access(kGenericPostScript, R_OK) == 0 && access(kPdfToPs, X_OK) == 0 && !Which("gs").empty();
+}
+
+std::string CupsServer::AddPostScriptQueue(const std::string& name, const std::vector<std::string>& defaults,
+                                           std::string* reason) {
+  if (!PostScriptInstalled()) {
+    *reason = "the PostScript filters are not installed (Debian packages cups-filters, ghostscript)";
+    return "";
+  }
+  const std::string file = QueueFile(name, reason);
+  if (file.empty()) return "";
+  const std::string uri = std::string(kBackend) + ":" + file;
+  std::vector<const char*> args{"-p", name.c_str(), "-E", "-v", uri.c_str(), "-m", "drv:///sample.drv/generic.ppd"};
+  for (const std::string& option : defaults) {
+    args.push_back("-o");
+    args.push_back(option.c_str());
+  }
+  args.push_back(nullptr);
+  return Lpadmin(args.data(), reason) ? file : "";
 }
 
 bool CupsServer::SetDefault(const std::string& name, std::string* reason) {
@@ -420,6 +453,55 @@ void CupsServer::Stop() {
     }
     env_changed_ = false;
     cupsSetServer(nullptr);
+  }
+}
+
+ClosingServer::ClosingServer(Way way) : way_(way) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 8) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0)
+    return;
+  address_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  SaveEnv("CUPS_SERVER", &had_server_, &saved_server_);
+  setenv("CUPS_SERVER", address_.c_str(), 1);
+  cupsSetServer(nullptr);
+  thread_ = std::thread([this] { Serve(); });
+}
+
+ClosingServer::~ClosingServer() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  if (fd_ >= 0) close(fd_);
+  if (address_.empty()) return;
+  if (had_server_)
+    setenv("CUPS_SERVER", saved_server_.c_str(), 1);
+  else
+    unsetenv("CUPS_SERVER");
+  cupsSetServer(nullptr);
+}
+
+void ClosingServer::Serve() {
+  while (!stop_) {
+    pollfd wait{fd_, POLLIN, 0};
+    if (poll(&wait, 1, 20) <= 0) continue;
+    const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    if (way_ == Way::kCloseAfterRequest) {
+      char buffer[4096];
+      pollfd request{client, POLLIN, 0};
+      if (poll(&request, 1, 2000) > 0 && read(client, buffer, sizeof buffer) < 0) {
+        // Closed below all the same.
+      }
+    }
+    if (way_ == Way::kReset) {
+      const linger reset{1, 0};
+      setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    close(client);
   }
 }
 

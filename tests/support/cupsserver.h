@@ -1,8 +1,10 @@
 // A private CUPS server for tests: the system's cupsd on a free 127.0.0.1
 // port, with its configuration, spool, cache, logs, state and ServerBin in a
 // scratch folder of its own; the system's CUPS setup is never read or touched.
-// Its raw queues print through a backend of the tests' own that appends each
-// job's bytes to a file, so a test sees exactly what reached the printer.
+// Its queues print through a backend of the tests' own that appends each
+// job's bytes to a file, so a test sees exactly what reached the printer:
+// the job's own bytes on a raw queue, what the system's filters made of them
+// on a PostScript queue.
 //
 // Queues are administered over a socket in the scratch folder, authenticated
 // by peer credentials: only the user running the tests (root, or the user
@@ -12,8 +14,10 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/scratch.h"
@@ -43,6 +47,17 @@ class CupsServer {
   // (created empty), or "" with a reason.
   std::string AddRawQueue(const std::string& name, std::string* reason);
 
+  // Adds an enabled queue with CUPS's generic PostScript driver and the
+  // defaults given as lpadmin sets them ("PageSize=A4",
+  // "print-scaling-default=fit"); returns the file that receives the
+  // PostScript its filters make (created empty), or "" with a reason. Its
+  // filters come from cups-filters and Ghostscript.
+  std::string AddPostScriptQueue(const std::string& name, const std::vector<std::string>& defaults,
+                                 std::string* reason);
+
+  // True when the filters a PostScript queue needs are installed.
+  static bool PostScriptInstalled();
+
   // Makes `name` the server's default destination.
   bool SetDefault(const std::string& name, std::string* reason);
 
@@ -68,6 +83,8 @@ class CupsServer {
  private:
   bool Launch(std::string* reason);
   bool Lpadmin(const char* const* args, std::string* reason);
+  // The file a new queue's jobs go to, made empty; "" when it cannot be.
+  std::string QueueFile(const std::string& name, std::string* reason);
   std::string LastLogError() const;
 
   // `rel` in the scratch folder.
@@ -85,6 +102,33 @@ class CupsServer {
   };
   Saved saved_[4] = {{"CUPS_SERVER", false, {}}, {"HOME", false, {}}, {"PRINTER", false, {}}, {"LPDEST", false, {}}};
   bool env_changed_ = false;
+};
+
+// A server on 127.0.0.1 that takes each connection and ends it at once, as
+// a server does that refuses its clients: closed as it comes, closed once
+// the request has arrived, or reset. While it runs it is this process's CUPS
+// server (CUPS_SERVER), as for CupsServer.
+class ClosingServer {
+ public:
+  enum class Way { kClose, kCloseAfterRequest, kReset };
+  explicit ClosingServer(Way way);
+  ~ClosingServer();
+  ClosingServer(const ClosingServer&) = delete;
+  ClosingServer& operator=(const ClosingServer&) = delete;
+
+  // "127.0.0.1:PORT", or "" when no socket could be made.
+  const std::string& Address() const { return address_; }
+
+ private:
+  void Serve();
+
+  Way way_;
+  int fd_ = -1;
+  std::string address_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  bool had_server_ = false;
+  std::string saved_server_;
 };
 
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 #include "tests/support/pdf.h"
 
+#include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 #include "tests/support/child.h"
 
@@ -15,7 +17,7 @@ const Word* PdfPage::Find(const std::string& text) const {
 
 namespace {
 
-std::string Unescape(const std::string& s) {
+std::string Unescape(std::string_view s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '&') {
@@ -23,18 +25,23 @@ std::string Unescape(const std::string& s) {
       continue;
     }
     const std::size_t end = s.find(';', i);
-    const std::string entity = s.substr(i + 1, end - i - 1);
+    const std::string_view entity = s.substr(i + 1, end - i - 1);
     out += entity == "amp" ? "&" : entity == "lt" ? "<" : entity == "gt" ? ">" : entity == "quot" ? "\"" : "'";
     i = end;
   }
   return out;
 }
 
-// The number after `name="` in the tag that starts at `at`.
-double Attribute(const std::string& text, std::size_t at, const char* name) {
+// The number in attribute `name` of `tag` (the text from '<' to '>'), read
+// in place: pdftotext's output for a sheet of many pages runs to megabytes,
+// so reading it must stay linear in its size.
+double Attribute(std::string_view tag, const char* name) {
   const std::string key = std::string(" ") + name + "=\"";
-  const std::size_t found = text.find(key, at);
-  return std::stod(text.substr(found + key.size()));
+  const std::size_t found = tag.find(key);
+  if (found == std::string_view::npos) return 0;
+  double number = 0;
+  std::from_chars(tag.data() + found + key.size(), tag.data() + tag.size(), number);
+  return number;
 }
 
 }  // namespace
@@ -43,15 +50,17 @@ std::vector<PdfPage> ReadPdf(const std::string& path) {
   testsupport::ChildResult r = testsupport::RunChild({"/usr/bin/pdftotext", "-bbox-layout", path, "-"}, "/");
   if (r.status != 0) throw std::runtime_error("pdftotext failed: " + r.err);
   std::vector<PdfPage> pages;
-  const std::string& x = r.out;
-  for (std::size_t at = x.find('<'); at != std::string::npos; at = x.find('<', at + 1)) {
-    if (x.compare(at, 6, "<page ") == 0) {
-      pages.push_back(PdfPage{Attribute(x, at, "width"), Attribute(x, at, "height"), {}});
-    } else if (x.compare(at, 6, "<word ") == 0 && !pages.empty()) {
-      const std::size_t open = x.find('>', at) + 1;
-      const std::size_t close = x.find("</word>", open);
-      pages.back().words.push_back(Word{Attribute(x, at, "xMin"), Attribute(x, at, "yMin"), Attribute(x, at, "xMax"),
-                                        Attribute(x, at, "yMax"), Unescape(x.substr(open, close - open))});
+  const std::string_view x = r.out;
+  for (std::size_t at = x.find('<'); at != std::string_view::npos; at = x.find('<', at + 1)) {
+    const std::size_t end = x.find('>', at);
+    if (end == std::string_view::npos) break;
+    const std::string_view tag = x.substr(at, end - at);
+    if (tag.starts_with("<page ")) {
+      pages.push_back(PdfPage{Attribute(tag, "width"), Attribute(tag, "height"), {}});
+    } else if (tag.starts_with("<word ") && !pages.empty()) {
+      const std::size_t close = x.find("</word>", end);
+      pages.back().words.push_back(Word{Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "xMax"),
+                                        Attribute(tag, "yMax"), Unescape(x.substr(end + 1, close - end - 1))});
     }
   }
   return pages;

@@ -16,6 +16,7 @@
 #include "host/cp437.h"
 #include "host/realclock.h"
 #include "tests/support/files.h"
+#include "tests/support/searchpath.h"
 
 namespace testsupport {
 
@@ -36,7 +37,7 @@ int OnProp(VTermProp prop, VTermValue* val, void* user) {
   std::vector<char*> cargs;
   for (std::string& a : args) cargs.push_back(a.data());
   cargs.push_back(nullptr);
-  execvp(cargs[0], cargs.data());
+  execv(cargs[0], cargs.data());
   _exit(127);
 }
 
@@ -100,6 +101,7 @@ bool Pty::Start(const std::vector<std::string>& argv, const PtyOptions& options)
   const bool reports = options.reports || options.job_control;
   int pipefd[2] = {-1, -1};
   if (reports && pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  const std::string setpriv = SystemTool("setpriv");
   pid_ = fork();
   if (pid_ < 0) return false;
   if (pid_ == 0) {
@@ -115,11 +117,12 @@ bool Pty::Start(const std::vector<std::string>& argv, const PtyOptions& options)
     unsetenv("LC_ALL");
     unsetenv("LC_CTYPE");
     setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    unsetenv("PATH");  // the test's own would lead to whatever is installed
     for (const std::string& e : options.env) putenv(strdup(e.c_str()));
     if (options.job_control) LeadJob(argv);
     std::vector<std::string> args;
     if (options.unprivileged && geteuid() == 0) {  // anyone else is unprivileged already
-      args = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+      args = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
     args.insert(args.end(), argv.begin(), argv.end());
     Exec(args);

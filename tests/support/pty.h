@@ -19,7 +19,9 @@ namespace testsupport {
 
 struct PtyOptions {
   std::string cwd;               // where it starts; empty: where the test runs
-  std::vector<std::string> env;  // "NAME=value", added to the test's own
+  // "NAME=value", added to the test's own environment but for its PATH: the
+  // program has only the PATH given here, none when none is.
+  std::vector<std::string> env;
   std::string term = "xterm-256color";
   int rows = 25, cols = 80;
   // As user and group 65534 (through setpriv) when the test runs as root.
@@ -48,7 +50,7 @@ class Pty {
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;
 
-  // Starts argv[0] (searched along PATH) in the C.UTF-8 locale with LC_ALL
+  // Starts argv[0], a full path, in the C.UTF-8 locale with LC_ALL
   // and LC_CTYPE unset, unless `options.env` sets them.
   bool Start(const std::vector<std::string>& argv, const PtyOptions& options = {});
 

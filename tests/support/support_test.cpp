@@ -5,15 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/pc.h"
 #include "pc/testdevices.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/pdf.h"
+#include "tests/support/pty.h"
 #include "tests/support/scratch.h"
+#include "tests/support/searchpath.h"
 #include "tests/support/shot.h"
 
 namespace {
@@ -57,6 +65,135 @@ TEST(RunChild, TakesOutputAndStatusAndKillsALateChild) {
   const testsupport::ChildResult late = testsupport::RunChild({"sleep", "10"}, "/", "", 100);
   EXPECT_TRUE(late.timed_out);
   EXPECT_EQ(late.status, 128 + 9);
+}
+
+TEST(SearchPath, OnlyFoldersInsideTheTestsOwnAreItsOwn) {
+  testsupport::ScratchDir dir;
+  const std::string own = dir.path();
+  std::filesystem::create_directory_symlink("/usr/bin", own + "/system");
+  const struct {
+    std::string path;
+    std::vector<std::string> outside;
+  } cases[] = {
+      {own + "/bin:" + own + "/tools", {}},
+      {own, {}},
+      {own + "/not/made/yet/" + std::string(5000, 'x'), {}},
+      {own + "/bin:/usr/bin:/bin", {"/usr/bin", "/bin"}},
+      {"", {""}},  // the current directory
+      {own + "/bin::" + own + "/tools:", {"", ""}},
+      {"bin:./tools", {"bin", "./tools"}},
+      {own + "/../elsewhere", {own + "/../elsewhere"}},
+      {own + "-other/bin", {own + "-other/bin"}},  // a sibling whose name begins with the folder's
+      {own + "/system", {own + "/system"}},        // a link out of the folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 200));
+    EXPECT_EQ(testsupport::EntriesOutside(c.path, own), c.outside);
+  }
+}
+
+TEST(SearchPath, LinksSystemToolsButNoProgramOfTheProject) {
+  testsupport::ScratchDir dir;
+  std::string why;
+  ASSERT_TRUE(testsupport::LinkTools(dir / "tools", {"sh", "stty"}, &why)) << why;
+  const testsupport::ChildResult r = testsupport::RunChild({dir / "tools/sh", "-c", "echo ran"});
+  EXPECT_EQ(r.out, "ran\n");
+  for (const char* name : {"qlook", "labrix", "lblsheet", "mkcalldb", "mkcalllist", "no-such-tool-anywhere"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(testsupport::SystemTool(name), "");
+    EXPECT_FALSE(testsupport::LinkTools(dir / "more", {name}, &why));
+    EXPECT_NE(why.find(name), std::string::npos) << why;
+    EXPECT_FALSE(testsupport::Exists(dir / ("more/" + std::string(name))));
+  }
+}
+
+// A program in the pseudo-terminal has the PATH its test gives and no other:
+// the test's own would find whatever the machine has installed.
+TEST(Pty, HandsTheProgramOnlyThePathItIsGiven) {
+  const std::string env = testsupport::SystemTool("env");
+  ASSERT_FALSE(env.empty());
+  for (const std::string& given : std::vector<std::string>{"", "/nowhere/bin"}) {
+    SCOPED_TRACE(given);
+    testsupport::Pty t;
+    testsupport::PtyOptions o;
+    if (!given.empty()) o.env = {"PATH=" + given};
+    ASSERT_TRUE(t.Start({env}, o));
+    ASSERT_EQ(t.WaitExit(), 0);
+    std::vector<std::string> paths;  // the environment's PATH lines
+    const std::string& out = t.Output();
+    for (std::size_t at = 0; at < out.size();) {
+      const std::size_t end = std::min(out.find("\r\n", at), out.size());
+      if (out.compare(at, 5, "PATH=") == 0) paths.push_back(out.substr(at, end - at));
+      at = end + 2;
+    }
+    EXPECT_EQ(paths, given.empty() ? std::vector<std::string>{} : std::vector<std::string>{"PATH=" + given}) << out;
+  }
+}
+
+// A PDF of pages `width` x `height` points, each with words in Helvetica 12
+// at a baseline point.
+struct PdfWord {
+  int x, y;
+  std::string text;
+};
+struct PdfPageSpec {
+  int width, height;
+  std::vector<PdfWord> words;
+};
+std::string MakePdf(const std::vector<PdfPageSpec>& pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (const PdfPageSpec& page : pages) {
+    std::string content;
+    for (const PdfWord& w : page.words) {
+      content += "BT /F1 12 Tf " + std::to_string(w.x) + " " + std::to_string(w.y) + " Td (" + w.text + ") Tj ET\n";
+    }
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page.width) + " " +
+                      std::to_string(page.height) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                      std::to_string(objects.size()) + " 0 R >>");
+    kids += std::to_string(objects.size()) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n", xref;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%010zu 00000 n \n", pdf.size());
+    xref += offset;
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::string count = std::to_string(objects.size() + 1);
+  return pdf + "xref\n0 " + count + "\n0000000000 65535 f \n" + xref + "trailer\n<< /Size " + count +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(pdf.size()) + "\n%%EOF\n";
+}
+
+TEST(ReadPdf, EveryPageWithItsSizeAndEveryWordWithItsBox) {
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir / "in.pdf", MakePdf({{200, 100, {{20, 50, "K0AAA"}, {20, 30, "A&B<C>\""}}},
+                                                              {300, 150, {{40, 100, "N0AAA"}}}})));
+  const std::vector<testsupport::PdfPage> pages = testsupport::ReadPdf(dir / "in.pdf");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].width, 200);
+  EXPECT_EQ(pages[0].height, 100);
+  EXPECT_EQ(pages[1].width, 300);
+  EXPECT_EQ(pages[1].height, 150);
+  ASSERT_EQ(pages[0].words.size(), 2u);
+  ASSERT_EQ(pages[1].words.size(), 1u);
+  // Helvetica's widths: K and A 667, 0 556 thousandths of the size.
+  const testsupport::Word* call = pages[0].Find("K0AAA");
+  ASSERT_NE(call, nullptr);
+  EXPECT_NEAR(call->x0, 20, 0.01);
+  EXPECT_NEAR(call->x1, 20 + 12 * (4 * 0.667 + 0.556), 0.01);
+  EXPECT_GT(call->y1, call->y0);
+  EXPECT_NEAR(call->y1, 100 - 50, 3);  // from the top; the box reaches a little below the baseline
+  const testsupport::Word* marks = pages[0].Find("A&B<C>\"");
+  ASSERT_NE(marks, nullptr);
+  EXPECT_GT(marks->y0, call->y1);  // lower on the page
+  EXPECT_EQ(pages[0].Find("N0AAA"), nullptr);
+  EXPECT_NEAR(pages[1].words[0].x0, 40, 0.01);
+  EXPECT_EQ(pages[1].words[0].text, "N0AAA");
+  EXPECT_THROW(testsupport::ReadPdf(dir / "missing.pdf"), std::runtime_error);
 }
 
 // Gone, or a zombie no one has reaped yet.

@@ -163,7 +163,7 @@ TEST(ReplaceFileTest, AFailureLeavesTheOldFileAndNothingElse) {
 TEST(ReplaceFileTest, ATargetThatIsNotARegularFileIsNeverReplaced) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir / "FIFO").c_str(), 0600), 0);
-  for (const std::string target : {dir / "FIFO", std::string("/dev/null")}) {
+  for (const std::string& target : {dir / "FIFO", std::string("/dev/null")}) {
     SCOPED_TRACE(target);
     replacefile::File file;
     EXPECT_FALSE(replacefile::Begin(file, target.c_str(), 0666));
@@ -192,32 +192,6 @@ TEST(ReplaceFileTest, ANameAsLongAsAFolderHoldsCanBeReplaced) {
   ASSERT_TRUE(Replace(dir / name, "new", 0666, file)) << std::strerror(file.error);
   EXPECT_EQ(ReadFile(dir / name), "new");
   EXPECT_EQ(Files(dir.path()), std::vector<std::string>{name});
-}
-
-TEST(ReplaceFileTest, TwoNamesAreOneTargetWhetherOrNotItExistsYet) {
-  ScratchDir dir;
-  fs::create_directory(dir / "SUB");
-  WriteFile(dir / "SUB/OLD", "old");
-  fs::create_hard_link(dir / "SUB/OLD", dir / "LINKED");
-  fs::create_directory_symlink(dir / "SUB", dir / "ALIAS");
-  dir.Enter();
-  struct Case {
-    const char* a;
-    const char* b;
-    bool same;
-  };
-  const Case cases[] = {
-      {"new.lbl", "./new.lbl", true},          {"SUB/new", "ALIAS/new", true},
-      {"SUB/new", "SUB/../SUB/new", true},      {"SUB/OLD", "LINKED", true},
-      {"new.lbl", "new.LBL", false},            {"new.lbl", "SUB/new.lbl", false},
-      {"SUB/OLD", "SUB/new", false},            {"MISSING/new", "MISSING/new2", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.a) + " and " + c.b);
-    EXPECT_EQ(replacefile::SameTarget(c.a, c.b), c.same);
-    EXPECT_EQ(replacefile::SameTarget(c.b, c.a), c.same);
-  }
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"ALIAS", "LINKED", "SUB"})) << "nothing made";
 }
 
 TEST(ReplaceFileTest, DiscardLeavesTheOldFile) {

@@ -75,7 +75,7 @@ std::string DatabasePath(const std::string& disc) { return Resolved(disc + "/" +
 
 bool NamesDatabase(const std::string& disc, const std::string& path) {
   const std::string database = DatabasePath(disc), other = Resolved(path);
-  if (replacefile::SameTarget(database.c_str(), other.c_str())) return true;
+  if (names::SameTarget(database.c_str(), other.c_str())) return true;
   // Neither exists yet: the names as the disc compares them.
   std::error_code error;
   const std::filesystem::path a = std::filesystem::absolute(database, error).lexically_normal();

@@ -5,13 +5,12 @@
 namespace adif {
 namespace {
 
-// Bytes a field name (and a type indicator) is made of: printable ASCII but
-// for the characters that delimit tags.
-bool IsNameByte(unsigned char c) {
-  return c > 0x20 && c < 0x7F && c != '<' && c != '>' && c != ':' && c != ',' && c != '{' && c != '}';
-}
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What ends a tag's bytes: its '>', or what no tag holds.
+bool EndsTag(char c) { return c == '<' || c == '>' || c == '\r' || c == '\n'; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
 
@@ -22,50 +21,63 @@ bool SameUpper(const char* s, std::size_t n, const char* upper) {
   return upper[n] == '\0';
 }
 
-enum TagKind { NotATag, EorTag, EohTag, FieldTag, BadTag };
+enum TagKind { NotATag, EorTag, EohTag, FieldTag, BrokenField };
 
 struct Tag {
   TagKind kind = NotATag;
-  std::size_t end = 0;  // just after its '>'
+  std::size_t end = 0;  // just after its '>'; for a broken tag, where its bytes end
   std::size_t name_length = 0;
   std::size_t length_offset = 0;
   std::size_t length_digits = 0;
   std::size_t length = 0;  // saturates above the file's size
+  Flaw flaw = NoFlaw;
 };
 
-// The tag whose '<' is at `at`. A '<' that is not followed by a name and
-// then '>' or ':' is text; once "<NAME:" is seen it must end as a field tag.
+Tag Broken(Tag t, Flaw flaw) {
+  t.kind = BrokenField;
+  t.flaw = flaw;
+  return t;
+}
+
+// The tag whose '<' is at `at`. "<NAME>" is a mark or markup; a '<' whose
+// bytes hold no ':' is text. One with a ':' is a field tag when it reads
+// NAME:LENGTH or NAME:LENGTH:TYPE and ends in '>'; otherwise it is broken.
 Tag ReadTag(const Reader& r, std::size_t at) {
   Tag t;
+  const char* b = r.bytes;
   std::size_t i = at + 1;
-  while (i < r.size && IsNameByte(static_cast<unsigned char>(r.bytes[i]))) ++i;
+  while (i < r.size && IsNameByte(b[i])) ++i;
   t.name_length = i - at - 1;
-  if (t.name_length == 0 || i == r.size) return t;
-  const char* name = r.bytes + at + 1;
-  if (r.bytes[i] == '>') {
-    if (SameUpper(name, t.name_length, "EOR")) t.kind = EorTag;
-    if (SameUpper(name, t.name_length, "EOH")) t.kind = EohTag;
+  if (i < r.size && b[i] == '>' && t.name_length > 0) {
+    if (SameUpper(b + at + 1, t.name_length, "EOR")) t.kind = EorTag;
+    if (SameUpper(b + at + 1, t.name_length, "EOH")) t.kind = EohTag;
     t.end = i + 1;
     return t;
   }
-  if (r.bytes[i] != ':') return t;
-  t.kind = BadTag;
-  t.length_offset = ++i;
-  while (i < r.size && IsDigit(r.bytes[i])) {
-    const std::size_t digit = static_cast<std::size_t>(r.bytes[i] - '0');
+  std::size_t colon = i;
+  while (colon < r.size && b[colon] != ':' && !EndsTag(b[colon])) ++colon;
+  if (colon == r.size || b[colon] != ':') return t;
+  std::size_t close = colon;
+  while (close < r.size && !EndsTag(b[close])) ++close;
+  t.end = close;
+  if (close == r.size || b[close] != '>') return Broken(t, NotClosed);
+  t.end = close + 1;
+  if (colon == at + 1) return Broken(t, NoName);
+  if (colon != i) return Broken(t, BadName);
+  t.length_offset = i = colon + 1;
+  while (IsDigit(b[i])) {
+    const std::size_t digit = static_cast<std::size_t>(b[i] - '0');
     t.length = t.length > r.size ? t.length : t.length * 10 + digit;
     ++i;
   }
   t.length_digits = i - t.length_offset;
-  if (t.length_digits == 0 || i == r.size) return t;
-  if (r.bytes[i] == ':') {
+  if (t.length_digits == 0 || (b[i] != ':' && b[i] != '>')) return Broken(t, BadLength);
+  if (b[i] == ':') {
     ++i;
-    while (i < r.size && IsNameByte(static_cast<unsigned char>(r.bytes[i]))) ++i;
-    if (i == r.size) return t;
+    while (IsNameByte(b[i])) ++i;
+    if (b[i] != '>') return Broken(t, BadType);
   }
-  if (r.bytes[i] != '>') return t;
   t.kind = FieldTag;
-  t.end = i + 1;
   return t;
 }
 
@@ -73,11 +85,12 @@ bool IsMark(const Reader& r, std::size_t at, const char* upper) {
   return r.size - at >= 5 && r.bytes[at] == '<' && r.bytes[at + 4] == '>' && SameUpper(r.bytes + at + 1, 3, upper);
 }
 
-Item Damaged(Damage damage, std::size_t offset) {
+Item Damaged(Damage damage, std::size_t offset, std::size_t tag_length) {
   Item item;
   item.kind = DamagedRecord;
   item.damage = damage;
   item.offset = offset;
+  item.tag_length = tag_length;
   return item;
 }
 
@@ -88,9 +101,10 @@ Item Boundary(ItemKind kind, std::size_t offset) {
   return item;
 }
 
-// After a bad tag at `at` the record is skipped up to the next "<EOR>" (or,
-// while a header may still end, an "<EOH>" ends the damaged header).
-Item SkipDamaged(Reader& r, std::size_t at) {
+// After a field at `at` that cannot be read the record is skipped up to the
+// next "<EOR>" (or, while a header may still end, an "<EOH>" ends the
+// damaged header).
+Item SkipDamaged(Reader& r, std::size_t at, Damage damage, std::size_t tag_length) {
   r.in_record = false;
   for (std::size_t k = at + 1; k < r.size; ++k) {
     const void* lt = std::memchr(r.bytes + k, '<', r.size - k);
@@ -99,7 +113,7 @@ Item SkipDamaged(Reader& r, std::size_t at) {
     if (IsMark(r, k, "EOR")) {
       r.pos = k + 5;
       r.header_possible = false;
-      return Damaged(TagNotClosed, at);
+      return Damaged(damage, at, tag_length);
     }
     if (r.header_possible && IsMark(r, k, "EOH")) {
       r.pos = k + 5;
@@ -108,10 +122,42 @@ Item SkipDamaged(Reader& r, std::size_t at) {
     }
   }
   r.pos = r.size;
-  return Damaged(TagNotClosed, at);
+  return Damaged(damage, at, tag_length);
+}
+
+// The "<EOR>" inside a field's data after which, still inside it, a CALL
+// field tag begins: a length that took in the end of its record and the
+// next record. kNone when the data holds no such pair, as a comment that
+// merely mentions "<EOR>" does not.
+std::size_t SwallowedEor(const Reader& r, std::size_t data, std::size_t length) {
+  const std::size_t end = data + length;
+  std::size_t eor = kNone;
+  for (std::size_t k = data; k < end; ++k) {
+    const void* lt = std::memchr(r.bytes + k, '<', end - k);
+    if (lt == nullptr) break;
+    k = static_cast<std::size_t>(static_cast<const char*>(lt) - r.bytes);
+    if (eor == kNone) {
+      if (end - k >= 5 && IsMark(r, k, "EOR")) eor = k;
+      continue;
+    }
+    const Tag t = ReadTag(r, k);
+    if (t.kind == FieldTag && SameUpper(r.bytes + k + 1, t.name_length, "CALL")) return eor;
+  }
+  return kNone;
+}
+
+void Open(Reader& r, std::size_t at) {
+  if (r.in_record) return;
+  r.in_record = true;
+  r.record_start = at;
 }
 
 }  // namespace
+
+bool IsNameByte(char b) {
+  const unsigned char c = static_cast<unsigned char>(b);
+  return c > 0x20 && c < 0x7F && c != '<' && c != '>' && c != ':' && c != ',' && c != '{' && c != '}';
+}
 
 void Start(Reader& reader, const char* bytes, std::size_t size) {
   reader = Reader{};
@@ -141,23 +187,33 @@ Item Next(Reader& r) {
         if (!r.in_record) continue;
         r.in_record = false;
         return Boundary(RecordEnd, at);
-      case BadTag:
-        return SkipDamaged(r, at);
+      case BrokenField: {
+        Open(r, at);
+        r.pos = t.end;
+        Item broken;
+        broken.kind = BrokenTag;
+        broken.offset = at;
+        broken.tag_length = t.end - at;
+        broken.flaw = t.flaw;
+        return broken;
+      }
       case FieldTag:
         break;
     }
-    if (t.length > r.size - t.end) {
-      r.pos = r.size;
+    const std::size_t tag_length = t.end - at;
+    if (t.length > r.size - t.end) return SkipDamaged(r, at, LengthPastEnd, tag_length);
+    const std::size_t eor = SwallowedEor(r, t.end, t.length);
+    if (eor != kNone) {
+      r.pos = eor + 5;
       r.in_record = false;
-      return Damaged(LengthPastEnd, at);
+      r.header_possible = false;
+      return Damaged(SwallowsRecord, at, tag_length);
     }
-    if (!r.in_record) {
-      r.in_record = true;
-      r.record_start = at;
-    }
+    Open(r, at);
     Item field;
     field.kind = FieldItem;
     field.offset = at;
+    field.tag_length = tag_length;
     field.name = r.bytes + at + 1;
     field.name_length = t.name_length;
     field.length_offset = t.length_offset;
@@ -170,7 +226,7 @@ Item Next(Reader& r) {
   r.pos = r.size;
   if (r.in_record) {
     r.in_record = false;
-    return Damaged(NoEndOfRecord, r.record_start);
+    return Damaged(NoEndOfRecord, r.record_start, 0);
   }
   return Item{};
 }

@@ -13,6 +13,8 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+// What a call is written with, in either case.
+bool IsCallByte(char c) { return IsDigit(c) || IsLetter(c) || (c >= 'a' && c <= 'z') || c == '/'; }
 
 std::string Normalised(const char* text, std::size_t length) {
   std::size_t begin = 0;
@@ -100,6 +102,7 @@ bool CallbookCanHold(const std::string& call) {
 CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, std::string& written,
                      std::string& station) {
   const std::string call = Normalised(text, length);
+  written = call;
   if (call.empty()) return NoCall;
   for (char c : call) {
     if (!IsLetter(c) && !IsDigit(c) && c != '/') return CannotHold;
@@ -119,7 +122,34 @@ CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, s
     station = part;
     return CallUsable;
   }
+  written = call;
   return CannotHold;
+}
+
+CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number, std::string& written,
+                        std::string& station) {
+  std::size_t found = 0;
+  std::string word_written, word_station;
+  bool blank = true;
+  for (std::size_t at = 0; at < length;) {
+    if (!IsCallByte(text[at])) {
+      blank = blank && IsBlank(text[at]);
+      ++at;
+      continue;
+    }
+    blank = false;
+    std::size_t end = at;
+    while (end < length && IsCallByte(text[end])) ++end;
+    if (ListCall(text + at, end - at, number, word_written, word_station) == CallUsable &&
+        (found == 0 || word_station != station)) {
+      ++found;
+      written = word_written;
+      station = word_station;
+    }
+    at = end;
+  }
+  if (found == 1) return CallUsable;
+  return blank ? NoCall : CannotHold;
 }
 
 }  // namespace calllist

@@ -18,9 +18,18 @@ enum CallVerdict {
 // running number `number`. For a usable call, `written` is the call field of
 // the line and `station` the home call the label program looks up: a
 // portable designator that would be looked up in its place is moved after
-// the home call (KH6/W1AW is written W1AW/KH6).
+// the home call (KH6/W1AW is written W1AW/KH6). For a call the callbook
+// cannot hold, `written` is the call trimmed and upper-cased.
 CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, std::string& written,
                      std::string& station);
+
+// The QSL manager a text names, as loggers write it: "VIA K3MGR", "QSL VIA
+// K3MGR", "K3MGR DIRECT", "MGR: K3MGR". Usable, as ListCall gives it, when
+// exactly one station the label program can look up stands among its words;
+// NoCall for blanks alone; CannotHold for any other text (BURO, DIRECT, a
+// manager outside the US, two managers).
+CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number, std::string& written,
+                        std::string& station);
 
 // True when the lookup program's search key for `call` has the shape of a
 // record's key: a prefix of at most two characters, the digit, a suffix of

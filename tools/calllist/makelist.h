@@ -1,6 +1,7 @@
 // From a log to TOLV.LBL: which contacts are owed a card, one line per
-// station, the counts of what was left out and why, and the edits that mark
-// the chosen contacts sent.
+// station, in parts the label program can read, the counts of what was left
+// out and why, the stations named, and the edits that would mark each
+// chosen contact sent.
 #pragma once
 
 #include <cstddef>
@@ -16,33 +17,56 @@ struct Choice {
   bool all = false;      // every contact, not only QSL_SENT R or Q
   std::string since;     // YYYYMMDD: contacts of that QSO_DATE on; empty for any
   std::string via;       // QSL_SENT_VIA letters kept (capitals); empty for any
-  bool mark = false;     // collect the edits for --mark-sent
+  std::size_t part = 0;  // the K-th run of the label program's MaxCalls stations; 0 for all
+  bool mark = false;     // collect the edits for marking the log
 };
 
-struct DamageNote {
-  std::size_t record;  // counted from 1 among all records
-  std::size_t offset;  // byte offset in the log
-  adif::Damage damage;
+// A damaged record, or a broken tag read as text.
+struct LogNote {
+  enum Where { InRecord, InHeader } where = InRecord;
+  std::size_t record = 0;  // counted from 1 among all records
+  adif::Item item;         // DamagedRecord or BrokenTag
+};
+
+// A station of the chosen contacts: one with a line, or one whose call the
+// US callbook cannot hold.
+struct Station {
+  std::string call;     // the line's call field, or the contact's call (printable ASCII)
+  std::string heading;  // the call its label block is headed with; empty without a line
+  std::size_t line = 0;  // its line of the whole list, from 1; 0 without one
+  std::size_t part = 1;  // the part it belongs to, from 1
+};
+
+// The edits that mark one chosen contact, result.edits[first, first + count).
+struct ContactEdits {
+  std::size_t line;  // the line of the whole list that covers the contact
+  std::size_t first;
+  std::size_t count;
 };
 
 struct ListResult {
   std::size_t read = 0;  // records, damaged ones included
   std::size_t chosen = 0;
-  std::size_t written = 0;  // lines of TOLV.LBL
+  std::size_t lines = 0;   // stations with a line, in all parts
+  std::size_t parts = 0;   // runs of MaxCalls lines
+  std::size_t listed = 0;  // lines in `list`: the chosen part's, or all
   std::size_t not_chosen = 0;
   std::size_t repeats = 0;
   std::size_t no_call = 0;
   std::size_t cannot_hold = 0;
   std::size_t damaged = 0;
-  std::size_t marked = 0;  // contacts the edits mark sent
-  std::vector<DamageNote> damage;
-  std::string list;  // TOLV.LBL
-  std::vector<Edit> edits;
+  std::size_t manager_not_call = 0;  // a QSL_VIA naming no call to look up: the card goes to CALL
+  std::vector<LogNote> notes;
+  std::vector<Station> stations;  // in the log's order
+  std::string list;               // TOLV.LBL: the chosen part, numbered from 1, or all
+  std::vector<Edit> edits;        // for every chosen contact with a line
+  std::vector<ContactEdits> contacts;
 };
 
 void MakeList(const char* log, std::size_t size, const Choice& choice, ListResult& result);
 
-// What a damaged record is told with.
-const char* DamageText(adif::Damage damage);
+// What a damaged record or a broken tag is told with: what is wrong, in the
+// file's own terms, the tag quoted (`log` is the log read).
+std::string NoteText(const char* log, const LogNote& note);
 
 }  // namespace calllist

@@ -1,16 +1,20 @@
 // mkcalllist: the call list TOLV.LBL of the label program from an ADIF log,
-// one line per station owed a card; optionally the log again with those
-// contacts marked sent.
+// one line per station owed a card; and, once the labels are printed, the
+// log again with the contacts whose station got a label marked sent.
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
+#include <vector>
 
-#include "labrix/callrule.h"
 #include "dos/names.h"
+#include "labrix/callrule.h"
+#include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/wholefile.h"
 #include "tools/replacefile.h"
@@ -23,6 +27,7 @@ constexpr int kBadLog = 1;
 constexpr int kBadUsage = 2;
 constexpr int kNothingToWrite = 3;
 constexpr int kCannotWrite = 4;
+constexpr int kStale = 5;
 
 // The status after --help or --version: an answer that could not be
 // written is no success.
@@ -30,28 +35,43 @@ int Answered() { return std::fflush(stdout) == 0 ? kDone : kCannotWrite; }
 
 void Usage(std::FILE* to) {
   std::fputs(
-      "usage: mkcalllist LOG.adi [-o TOLV.LBL] [--all] [--since YYYYMMDD] [--via D,B,...]\n"
-      "                  [--mark-sent OUT.adi]\n"
+      "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
+      "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL] [--missing FILE] [CHOICE...]\n"
       "       mkcalllist --help | --version\n"
       "\n"
-      "Writes the label program's call list TOLV.LBL from an ADIF log (ADI form): one\n"
-      "line per station owed a card. The card goes to the contact's QSL_VIA when that\n"
-      "is a call the label program can look up, else to its CALL.\n"
+      "A mailing goes in three steps, in this order:\n"
+      "  1. mkcalllist LOG.adi writes the label program's call list TOLV.LBL: one line\n"
+      "     per station owed a card.\n"
+      "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL and prints them.\n"
+      "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
+      "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
+      "     station got a label, to import back into the logger, and names every\n"
+      "     station without one.\n"
+      "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
+      "can look up stands in it (\"VIA K3MGR\"), else to its CALL.\n"
       "\n"
-      "  -o FILE           the call list to write (TOLV.LBL by default; a tolv.lbl in\n"
-      "                    another case is the same file)\n"
+      "CHOICE:\n"
       "  --all             every contact, not only those whose QSL_SENT is R or Q\n"
       "  --since YYYYMMDD  only contacts whose QSO_DATE is that day or later\n"
       "  --via LETTERS     only contacts whose QSL_SENT_VIA is one of the letters,\n"
       "                    separated by commas (B bureau, D direct, E electronic,\n"
       "                    M manager)\n"
-      "  --mark-sent FILE  also write the log to FILE with QSL_SENT Y and QSL_SDATE\n"
-      "                    today (UTC; SOURCE_DATE_EPOCH sets today) for the chosen\n"
-      "                    contacts, to import back into the logger\n"
+      "  --part K          only the K-th run of 2048 stations, numbered from 1 (the\n"
+      "                    label program reads 2048 calls)\n"
+      "\n"
+      "  -o FILE           the call list to write (TOLV.LBL by default; a tolv.lbl in\n"
+      "                    another case is the same file)\n"
+      "  --mark-sent FILE  the marked log to write (today is UTC; SOURCE_DATE_EPOCH\n"
+      "                    sets it); writes no call list\n"
+      "  --labels FILE     the label file of step 2 (LABRIX.LBL by default); its\n"
+      "                    call list is the TOLV.LBL beside it\n"
+      "  --missing FILE    also write the stations without a label, one a line: the\n"
+      "                    call, a tab and the reason\n"
       "\n"
       "What was done and left out is told on standard error. Exit status: 0 written;\n"
       "1 the log cannot be read, is ADX (XML) or holds no record; 2 bad command line;\n"
-      "3 no line to write (nothing written); 4 a file cannot be written.\n",
+      "3 no line to write (nothing written); 4 a file cannot be written; 5 the label\n"
+      "file or its call list does not go with the log (nothing written).\n",
       to);
 }
 
@@ -96,6 +116,12 @@ bool ViaLetters(const std::string& text, std::string& letters) {
   }
 }
 
+bool PartNumber(const std::string& text, std::size_t& part) {
+  if (!IsDigits(text) || text.size() > 9) return false;
+  part = static_cast<std::size_t>(std::strtoul(text.c_str(), nullptr, 10));
+  return part > 0;
+}
+
 // Today in UTC as YYYYMMDD; SOURCE_DATE_EPOCH, when set, fixes it.
 bool Today(char (&day)[9]) {
   std::time_t now = std::time(nullptr);
@@ -107,13 +133,57 @@ bool Today(char (&day)[9]) {
   return gmtime_r(&now, &tm) != nullptr && std::strftime(day, sizeof day, "%Y%m%d", &tm) == 8;
 }
 
-std::string Resolved(const char* path) {
+// The name as the files are found, whatever their case.
+std::string Resolved(const std::string& path) {
   static char out[names::kPathMax];
-  return names::Resolve(path, out, sizeof out) ? std::string(out) : std::string(path);
+  return names::Resolve(path.c_str(), out, sizeof out) ? std::string(out) : path;
+}
+
+// The folder part of a name with its '/', or empty.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A word as a shell reads it back.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789_./:=,+-@%") == std::string::npos) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+struct Command {
+  calllist::Choice choice;
+  std::string log_name;              // as given
+  std::vector<std::string> choosing;  // the choosing options as given, but --part
+  const char* list_name = nullptr;    // -o
+  const char* out_name = nullptr;     // --mark-sent
+  const char* labels_name = nullptr;
+  const char* missing_name = nullptr;
+};
+
+// "mkcalllist LOG CHOICE", the words as given, with `part`.
+std::string CommandHead(const Command& cmd, std::size_t part) {
+  std::string line = "mkcalllist";
+  line.append(" ").append(ShellWord(cmd.log_name));
+  for (const std::string& word : cmd.choosing) line.append(" ").append(ShellWord(word));
+  if (part != 0) line.append(" --part ").append(std::to_string(part));
+  return line;
+}
+
+// The list step's command for part `part`, writing `list` (empty: TOLV.LBL).
+std::string ListCommand(const Command& cmd, std::size_t part, const std::string& list) {
+  std::string line = CommandHead(cmd, part);
+  if (!list.empty()) line.append(" -o ").append(ShellWord(list));
+  return line;
 }
 
 // The options besides --all that narrow the choice: "--since", "--via",
@@ -132,10 +202,12 @@ std::string NotChosenReason(const calllist::Choice& choice) {
   return choice.all ? "not matching " + filters : "not owed a card or not matching " + filters;
 }
 
-void TellDamage(const std::string& log, const calllist::ListResult& r) {
-  for (const calllist::DamageNote& d : r.damage) {
-    std::fprintf(stderr, "mkcalllist: %s: record %zu at byte offset %zu: %s; record skipped\n", log.c_str(),
-                 d.record, d.offset, calllist::DamageText(d.damage));
+void TellNotes(const std::string& log, const std::string& bytes, const calllist::ListResult& r) {
+  for (const calllist::LogNote& n : r.notes) {
+    const std::string where =
+        n.where == calllist::LogNote::InHeader ? std::string("the header") : "record " + std::to_string(n.record);
+    std::fprintf(stderr, "mkcalllist: %s: %s at byte offset %zu: %s\n", log.c_str(), where.c_str(), n.item.offset,
+                 calllist::NoteText(bytes.data(), n).c_str());
   }
 }
 
@@ -148,10 +220,21 @@ void TellCounts(const std::string& log, const std::string& lines, const calllist
                "mkcalllist: left out: %zu %s, %zu repeating a station already written, %zu without a call, "
                "%zu with a call the US callbook cannot hold, %zu damaged\n",
                r.not_chosen, NotChosenReason(choice).c_str(), r.repeats, r.no_call, r.cannot_hold, r.damaged);
+  if (r.manager_not_call > 0) {
+    std::fprintf(stderr,
+                 "mkcalllist: %s a QSL_VIA that names no call the label program can look up (BURO, DIRECT, a "
+                 "manager outside the US): the card goes to the station worked\n",
+                 Plural(r.manager_not_call, "contact has", "contacts have").c_str());
+  }
 }
 
 // Says why nothing is written when no contact gave a line.
 int NothingToWrite(const calllist::Choice& choice, const calllist::ListResult& r) {
+  if (choice.part > r.parts && r.lines > 0) {
+    return Fail(kNothingToWrite, "--part " + std::to_string(choice.part) + ": the chosen contacts give " +
+                                     Plural(r.parts, "part", "parts") + " of at most " +
+                                     std::to_string(labrix::MaxCalls) + " stations; nothing written");
+  }
   if (r.chosen > 0) return Fail(kNothingToWrite, "no chosen contact gave a line; nothing written");
   const std::string filters = Filters(choice);
   if (choice.all) return Fail(kNothingToWrite, "no contact matches " + filters + "; nothing written");
@@ -179,103 +262,263 @@ std::string WhyNotWritten(const replacefile::File& file) {
   return name + ": " + replacefile::Why(file);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  static const option kOptions[] = {
-      {"all", no_argument, nullptr, 'a'},       {"since", required_argument, nullptr, 's'},
-      {"via", required_argument, nullptr, 'v'}, {"mark-sent", required_argument, nullptr, 'm'},
-      {"help", no_argument, nullptr, 'h'},      {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0},
-  };
-  calllist::Choice choice;
-  const char* list_name = "TOLV.LBL";
-  const char* out_name = nullptr;
-  opterr = 0;
-  for (;;) {
-    const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
-    if (c == -1) break;
-    switch (c) {
-      case 'o': list_name = optarg; break;
-      case 'a': choice.all = true; break;
-      case 's':
-        if (!ValidDay(optarg)) return UsageError("--since wants a day as YYYYMMDD, not '" + std::string(optarg) + "'");
-        choice.since = optarg;
-        break;
-      case 'v':
-        if (!ViaLetters(optarg, choice.via)) {
-          return UsageError("--via wants letters separated by commas (such as D,B), not '" + std::string(optarg) + "'");
-        }
-        break;
-      case 'm': out_name = optarg; break;
-      case 'h': Usage(stdout); return Answered();
-      case 'V': std::printf("mkcalllist %s\n", MKCALLLIST_VERSION); return Answered();
-      case ':': return UsageError(std::string(argv[optind - 1]) + " wants a value");
-      default: return UsageError("unknown option '" + std::string(argv[optind - 1]) + "'");
-    }
-  }
-  if (optind == argc) return UsageError("no log given");
-  if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");
-  choice.mark = out_name != nullptr;
-
-  const std::string log = Resolved(argv[optind]);
-  const std::string list = Resolved(list_name);
-  const std::string out = out_name ? Resolved(out_name) : std::string();
-  char today[9] = "";
-  if (choice.mark && !Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
-
-  std::string bytes;
+// The log read whole and its records gone through; kDone or the status to end with.
+int ReadLog(const std::string& log, const calllist::Choice& choice, std::string& bytes,
+            calllist::ListResult& result) {
   const std::string failure = calllist::ReadWhole(log, bytes);
   if (!failure.empty()) return Fail(kBadLog, failure);
   if (adif::IsAdx(bytes.data(), bytes.size())) {
     return Fail(kBadLog, log + " is an ADX (XML) log; mkcalllist reads the ADI form: export the log as .adi");
   }
-  if (replacefile::SameTarget(log.c_str(), list.c_str())) return UsageError("the call list " + list + " is the log itself");
-  if (choice.mark) {
-    if (replacefile::SameTarget(log.c_str(), out.c_str())) return UsageError("--mark-sent " + out + " is the log itself; name a new file");
-    if (replacefile::SameTarget(out.c_str(), list.c_str())) return UsageError("--mark-sent " + out + " is the call list");
-  }
-
-  calllist::ListResult result;
   calllist::MakeList(bytes.data(), bytes.size(), choice, result);
-  TellDamage(log, result);
+  TellNotes(log, bytes, result);
   if (result.read == result.damaged) {
     return Fail(kBadLog, log + (result.damaged ? " holds no undamaged record" : " holds no ADIF record") +
                              "; nothing written");
   }
-  if (result.written == 0) {
-    TellCounts(log, "no line to write", choice, result);
-    return NothingToWrite(choice, result);
+  return kDone;
+}
+
+int ListStep(const Command& cmd) {
+  const std::string log = Resolved(cmd.log_name);
+  const std::string list = Resolved(cmd.list_name ? cmd.list_name : "TOLV.LBL");
+  if (names::SameTarget(log.c_str(), list.c_str())) {
+    return UsageError("the call list " + list + " is the log itself");
   }
-  if (result.written > static_cast<std::size_t>(labrix::MaxCalls)) {
-    std::fprintf(stderr,
-                 "mkcalllist: warning: %zu lines, and the label program reads only the first %d;%s\n",
-                 result.written, labrix::MaxCalls,
-                 choice.mark ? " the contacts of the lines after it are not marked sent" : "");
+  std::string bytes;
+  calllist::ListResult result;
+  const int read = ReadLog(log, cmd.choice, bytes, result);
+  if (read != kDone) return read;
+  if (result.listed == 0) {
+    TellCounts(log, "no line to write", cmd.choice, result);
+    return NothingToWrite(cmd.choice, result);
   }
 
   replacefile::CatchSignals();
-  replacefile::File list_file, out_file;
-  bool written = Stage(list_file, list, result.list);
-  if (written && choice.mark) {
-    written = Stage(out_file, out, calllist::MarkedLog(bytes.data(), bytes.size(), result.edits, today));
+  replacefile::File file;
+  if (!Stage(file, list, result.list) || !replacefile::Commit(file)) {
+    return Fail(kCannotWrite, WhyNotWritten(file) + "; nothing written");
   }
-  // The call list goes into place first: a log marked sent without its call
-  // list would lose the cards.
-  if (written) written = replacefile::Commit(list_file);
-  if (!written) {
-    const std::string why = WhyNotWritten(list_file.error ? list_file : out_file);
-    replacefile::Discard(list_file);
+  std::string lines = Plural(result.listed, "line", "lines") + " written to " + list;
+  if (cmd.choice.part != 0) {
+    const std::size_t first = (cmd.choice.part - 1) * static_cast<std::size_t>(labrix::MaxCalls) + 1;
+    lines += ", part " + std::to_string(cmd.choice.part) + " of " + std::to_string(result.parts) +
+             " (stations " + std::to_string(first) + " to " + std::to_string(first + result.listed - 1) + ")";
+  }
+  TellCounts(log, lines, cmd.choice, result);
+  if (cmd.choice.part == 0 && result.parts > 1) {
+    std::fprintf(stderr,
+                 "mkcalllist: warning: %zu lines, and the label program reads only the first %d: the list makes "
+                 "%zu parts; write one part at a time, the first with: %s\n",
+                 result.lines, labrix::MaxCalls, result.parts,
+                 ListCommand(cmd, 1, cmd.list_name ? cmd.list_name : "").c_str());
+  }
+  return kDone;
+}
+
+// The mark step refuses labels it cannot trust: it says why and in which
+// order the steps go, and writes nothing.
+int Stale(const Command& cmd, const std::string& why, const std::string& labels_folder) {
+  Fail(kStale, why + "; nothing written");
+  std::string mark = CommandHead(cmd, cmd.choice.part);
+  mark.append(" --mark-sent ").append(ShellWord(cmd.out_name));
+  if (cmd.labels_name) mark.append(" --labels ").append(ShellWord(cmd.labels_name));
+  const std::string where = labels_folder.empty() ? std::string() : " in " + labels_folder;
+  std::fprintf(stderr,
+               "mkcalllist: the log is marked from the labels, after they are printed; the steps go in this "
+               "order:\n"
+               "  1. list:  %s\n"
+               "  2. print: labrix DISC%s, then S and P\n"
+               "  3. mark:  %s\n",
+               ListCommand(cmd, cmd.choice.part, labels_folder.empty() ? "" : labels_folder + "TOLV.LBL").c_str(),
+               where.c_str(), mark.c_str());
+  return kStale;
+}
+
+bool Older(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
+// The outputs and inputs of the mark step, by resolved name.
+struct MarkFiles {
+  std::string log, out, labels, list, missing;
+};
+
+// An output that is an input or the other output: the message, or empty.
+std::string Clash(const MarkFiles& f) {
+  auto same = [](const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); };
+  if (same(f.out, f.log)) return "--mark-sent " + f.out + " is the log itself; name a new file";
+  if (same(f.out, f.labels)) return "--mark-sent " + f.out + " is the label file";
+  if (same(f.out, f.list)) return "--mark-sent " + f.out + " is the call list";
+  if (f.missing.empty()) return {};
+  if (same(f.missing, f.log)) return "--missing " + f.missing + " is the log";
+  if (same(f.missing, f.out)) return "--missing " + f.missing + " is the marked log";
+  if (same(f.missing, f.labels)) return "--missing " + f.missing + " is the label file";
+  if (same(f.missing, f.list)) return "--missing " + f.missing + " is the call list";
+  return {};
+}
+
+int MarkStep(const Command& cmd) {
+  char today[9] = "";
+  if (!Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
+  MarkFiles f;
+  f.log = Resolved(cmd.log_name);
+  f.out = Resolved(cmd.out_name);
+  const std::string labels_name = cmd.labels_name ? cmd.labels_name : "LABRIX.LBL";
+  f.labels = Resolved(labels_name);
+  const std::string labels_folder = FolderOf(labels_name);
+  f.list = Resolved(FolderOf(f.labels) + "TOLV.LBL");
+  if (cmd.missing_name) f.missing = Resolved(cmd.missing_name);
+  const std::string clash = Clash(f);
+  if (!clash.empty()) return UsageError(clash);
+
+  std::string bytes;
+  calllist::ListResult result;
+  const int read = ReadLog(f.log, cmd.choice, bytes, result);
+  if (read != kDone) return read;
+  if (result.listed == 0) {
+    TellCounts(f.log, "no line to write", cmd.choice, result);
+    return NothingToWrite(cmd.choice, result);
+  }
+
+  std::string label_bytes, list_bytes;
+  std::string failure = calllist::ReadWhole(f.labels, label_bytes);
+  if (!failure.empty()) return Stale(cmd, "the label file " + failure, labels_folder);
+  failure = calllist::ReadWhole(f.list, list_bytes);
+  if (!failure.empty()) return Stale(cmd, "the call list " + failure, labels_folder);
+  if (list_bytes != result.list) {
+    return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now",
+                 labels_folder);
+  }
+  struct stat labels_stat, list_stat;
+  if (stat(f.labels.c_str(), &labels_stat) == 0 && stat(f.list.c_str(), &list_stat) == 0 &&
+      Older(labels_stat, list_stat)) {
+    return Stale(cmd, "the label file " + f.labels + " is older than its call list " + f.list, labels_folder);
+  }
+
+  calllist::Marking marking;
+  calllist::MarkLabelled(result, calllist::LabelledCalls(label_bytes.data(), label_bytes.size()),
+                         cmd.choice.part, marking);
+  std::string missing;
+  for (const calllist::Station* s : marking.unlabelled) {
+    const char* reason = calllist::NoLabelReason(*s);
+    std::fprintf(stderr, "mkcalllist: without a label: %s: %s\n", s->call.c_str(), reason);
+    missing += s->call + "\t" + reason + "\n";
+  }
+  const std::string marked = calllist::MarkedLog(bytes.data(), bytes.size(), marking.edits, today);
+
+  replacefile::CatchSignals();
+  replacefile::File missing_file, out_file;
+  const bool staged = (!cmd.missing_name || Stage(missing_file, f.missing, missing)) && Stage(out_file, f.out, marked);
+  if (!staged || (cmd.missing_name && !replacefile::Commit(missing_file))) {
+    const std::string why = WhyNotWritten(missing_file.error ? missing_file : out_file);
+    replacefile::Discard(missing_file);
     replacefile::Discard(out_file);
     return Fail(kCannotWrite, why + "; nothing written");
   }
-  TellCounts(log, Plural(result.written, "line", "lines") + " written to " + list, choice, result);
-  if (choice.mark) {
-    if (!replacefile::Commit(out_file)) {
-      return Fail(kCannotWrite, WhyNotWritten(out_file) + "; " + list + " is written, the log is not marked");
-    }
-    std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s\n", out.c_str(),
-                 Plural(result.marked, "contact", "contacts").c_str(), today);
+  if (!replacefile::Commit(out_file)) {
+    return Fail(kCannotWrite, WhyNotWritten(out_file) + "; the log is not marked" +
+                                  (cmd.missing_name ? ", " + f.missing + " is written" : std::string()));
   }
+  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s; %s labelled, %s without a label\n", f.out.c_str(),
+               Plural(marking.marked, "contact", "contacts").c_str(), today,
+               Plural(marking.labelled, "station", "stations").c_str(),
+               Plural(marking.unlabelled.size(), "station", "stations").c_str());
   return kDone;
+}
+
+// The word of the command line an option error is about: the first option
+// word from `from`, where getopt went on from (it passes over the operands).
+std::string WordAt(int argc, char** argv, int from) {
+  for (int i = from; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') return argv[i];
+  }
+  return from < argc ? argv[from] : "";
+}
+
+int UnknownOption(const std::string& word, const option* options) {
+  std::string message = "unknown option '" + word + "'";
+  if (word.size() > 2 && word[1] != '-') {
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
+    for (const option* o = options; o->name; ++o) {
+      if (name == o->name) message += "; long options begin with '--': --" + name;
+    }
+  }
+  return UsageError(message);
+}
+
+int Run(int argc, char** argv) {
+  static const option kOptions[] = {
+      {"all", no_argument, nullptr, 'a'},         {"since", required_argument, nullptr, 's'},
+      {"via", required_argument, nullptr, 'v'},   {"part", required_argument, nullptr, 'k'},
+      {"mark-sent", required_argument, nullptr, 'm'}, {"labels", required_argument, nullptr, 'l'},
+      {"missing", required_argument, nullptr, 'M'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+  };
+  Command cmd;
+  opterr = 0;
+  for (;;) {
+    const int from = optind;
+    const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'o': cmd.list_name = optarg; break;
+      case 'a':
+        cmd.choice.all = true;
+        cmd.choosing.push_back("--all");
+        break;
+      case 's':
+        if (!ValidDay(optarg)) return UsageError("--since wants a day as YYYYMMDD, not '" + std::string(optarg) + "'");
+        cmd.choice.since = optarg;
+        cmd.choosing.insert(cmd.choosing.end(), {"--since", optarg});
+        break;
+      case 'v':
+        if (!ViaLetters(optarg, cmd.choice.via)) {
+          return UsageError("--via wants letters separated by commas (such as D,B), not '" + std::string(optarg) + "'");
+        }
+        cmd.choosing.insert(cmd.choosing.end(), {"--via", optarg});
+        break;
+      case 'k':
+        if (!PartNumber(optarg, cmd.choice.part)) {
+          return UsageError("--part wants the number of a part, from 1, not '" + std::string(optarg) + "'");
+        }
+        break;
+      case 'm': cmd.out_name = optarg; break;
+      case 'l': cmd.labels_name = optarg; break;
+      case 'M': cmd.missing_name = optarg; break;
+      case 'h': Usage(stdout); return Answered();
+      case 'V': std::printf("mkcalllist %s\n", MKCALLLIST_VERSION); return Answered();
+      case ':': return UsageError(WordAt(argc, argv, from) + " wants a value");
+      default: return UnknownOption(WordAt(argc, argv, from), kOptions);
+    }
+  }
+  if (optind == argc) return UsageError("no log given");
+  if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");
+  cmd.log_name = argv[optind];
+  if (!cmd.out_name) {
+    if (cmd.labels_name) return UsageError("--labels belongs to the mark step, --mark-sent OUT.adi");
+    if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");
+    return ListStep(cmd);
+  }
+  if (cmd.list_name) {
+    return UsageError("-o with --mark-sent: the mark step writes no call list; it checks the TOLV.LBL beside "
+                      "the label file (--labels)");
+  }
+  cmd.choice.mark = true;
+  return MarkStep(cmd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory runs out only on a log near the bound on a small machine; no
+  // file has been replaced by then.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("mkcalllist: out of memory; nothing written\n", stderr);
+    return kBadLog;
+  }
 }

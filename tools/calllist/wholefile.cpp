@@ -12,6 +12,10 @@ namespace {
 
 std::string Why(const std::string& path) { return path + ": " + std::strerror(errno); }
 
+std::string TooLarge(const std::string& path) {
+  return path + ": larger than 1 GiB, the most mkcalllist reads";
+}
+
 }  // namespace
 
 std::string ReadWhole(const std::string& path, std::string& bytes) {
@@ -27,6 +31,10 @@ std::string ReadWhole(const std::string& path, std::string& bytes) {
     close(fd);
     return path + (S_ISDIR(st.st_mode) ? ": is a folder" : ": is not a regular file");
   }
+  if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
+    close(fd);
+    return TooLarge(path);
+  }
   bytes.clear();
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
@@ -39,6 +47,12 @@ std::string ReadWhole(const std::string& path, std::string& bytes) {
       return why;
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the bound too.
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) {
+      close(fd);
+      bytes.clear();
+      return TooLarge(path);
+    }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   close(fd);

@@ -6,14 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "host/cupsjob.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
+#include "dos/names.h"
 #include "tools/replacefile.h"
 
 namespace {
@@ -23,6 +26,10 @@ constexpr int kUsage = 2;
 constexpr int kNotPrinted = 3;  // the PDF is written, the print job failed
 constexpr double kMaxOffset = 72;
 constexpr const char* kDefaultSheet = "5160";
+// The most bytes read from a file: a label file of millions of labels is
+// far smaller, and the whole of it is held while the pages are drawn.
+constexpr std::size_t kMaxInput = std::size_t{1} << 30;
+constexpr const char* kNoMemory = "out of memory";
 
 // The command line.
 const char* label_path;
@@ -36,6 +43,8 @@ bool outline;
 bool list_sheets;
 
 sheets::Table table;
+// The outputs while they are written, for the last resort to remove.
+replacefile::File pdf_file, png_file;
 
 void Usage() {
   std::printf(
@@ -78,7 +87,9 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 // written is no success.
 int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
 
-// Parses the options; -1 to go on, else the exit status.
+// Parses the options; -1 to go on, else the exit status. Words are taken in
+// their order ("-" first in the option string), so that a message names the
+// very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
   enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kHelp, kVersion };
   static const option options[] = {
@@ -88,11 +99,18 @@ int ParseOptions(int argc, char** argv) {
       {"list-sheets", no_argument, nullptr, kList},
       {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
       {nullptr, 0, nullptr, 0}};
+  const char* files[2];
+  int positional = 0;
   opterr = 0;
   for (;;) {
-    const int c = getopt_long(argc, argv, ":", options, nullptr);
+    const int word = optind;
+    const int c = getopt_long(argc, argv, "-:", options, nullptr);
     if (c == -1) break;
     switch (c) {
+      case 1:
+        if (positional < 2) files[positional] = optarg;
+        ++positional;
+        break;
       case kSheet: sheet_name = optarg; break;
       case kStart: start_text = optarg; break;
       case kOffset: offset_text = optarg; break;
@@ -102,43 +120,50 @@ int ParseOptions(int argc, char** argv) {
       case kList: list_sheets = true; break;
       case kHelp: Usage(); return Answered();
       case kVersion: std::printf("lblsheet %s\n", LBLSHEET_VERSION); return Answered();
-      case ':': return UsageError("%s needs a value", argv[optind - 1]);
-      default: return UsageError("unknown option %s", argv[optind - 1]);
+      case ':': return UsageError("%s needs a value", argv[word]);
+      default: return UsageError("unknown option %s", argv[word]);
     }
   }
-  const int positional = argc - optind;
+  for (; optind < argc; ++optind, ++positional) {
+    if (positional < 2) files[positional] = argv[optind];
+  }
   if (list_sheets) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
-  label_path = argv[optind];
-  pdf_path = argv[optind + 1];
+  label_path = files[0];
+  pdf_path = files[1];
   return -1;
 }
 
-// The whole of a file; false with errno when it cannot be read.
+// The whole of a file, within kMaxInput bytes; false with errno when it
+// cannot be read (EFBIG when it holds more).
 bool ReadAll(const char* path, std::string& bytes) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return false;
+  int error = fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+  if (error == 0 && S_ISREG(st.st_mode)) {
+    // A file's size is known: more is refused unread, and the rest is held in one piece.
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxInput) error = EFBIG;
+    if (error == 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   }
   char buffer[65536];
-  for (;;) {
+  while (error == 0) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kMaxInput) error = EFBIG;
+    if (error == 0) bytes.append(buffer, static_cast<std::size_t>(n));
   }
   close(fd);
-  return true;
+  errno = error;
+  return error == 0;
+}
+
+// What a failed read says: the bound, where that was the reason.
+const char* ReadError() {
+  return errno == EFBIG ? "larger than 1 GiB, the most lblsheet reads" : std::strerror(errno);
 }
 
 bool AddTable(const char* name, const char* text, std::size_t size) {
@@ -154,7 +179,7 @@ bool AddTableFile(const std::string& path) {
   std::string text;
   if (!ReadAll(path.c_str(), text)) {
     if (errno == ENOENT || errno == ENOTDIR) return true;
-    Fail("cannot read the sheet table %s: %s", path.c_str(), std::strerror(errno));
+    Fail("cannot read the sheet table %s: %s", path.c_str(), ReadError());
     return false;
   }
   return AddTable(path.c_str(), text.data(), text.size());
@@ -228,13 +253,20 @@ bool ParseOffset(const char* text, double& dx, double& dy) {
 struct Sink {
   replacefile::File* file;
   std::string* copy;
+  bool out_of_memory;
 };
 
+// Called from within cairo, which no exception may cross: a copy that finds
+// no memory fails the write instead.
 cairo_status_t ToFile(void* closure, const unsigned char* data, unsigned int length) {
   Sink& sink = *static_cast<Sink*>(closure);
   replacefile::Write(*sink.file, data, length);
-  if (sink.copy) sink.copy->append(reinterpret_cast<const char*>(data), length);
-  return sink.file->error == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  try {
+    if (sink.copy) sink.copy->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    sink.out_of_memory = true;
+  }
+  return sink.file->error == 0 && !sink.out_of_memory ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 const char* BaseName(const char* path) {
@@ -249,21 +281,22 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
     return false;
   }
   char why[160];
-  Sink sink{&file, copy};
+  Sink sink{&file, copy, false};
   const bool drawn = png ? drawing::WritePng(job, ToFile, &sink, why, sizeof why)
                          : drawing::WritePdf(job, ToFile, &sink, why, sizeof why);
   if (!drawn) {
-    Fail("cannot write %s: %s", path, file.error ? replacefile::Why(file) : why);
+    Fail("cannot write %s: %s", path, file.error ? replacefile::Why(file) : sink.out_of_memory ? kNoMemory : why);
     replacefile::Discard(file);
     return false;
   }
   return true;
 }
 
-int Print(const std::string& pdf) {
+int Print(const drawing::Job& job, const std::string& pdf) {
   char reason[512];
+  const cupsjob::Paper paper{job.sheet->page_w, job.sheet->page_h};
   if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason,
-                      sizeof reason)) {
+                      sizeof reason, &paper)) {
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";
@@ -271,15 +304,7 @@ int Print(const std::string& pdf) {
   return kNotPrinted;
 }
 
-}  // namespace
-
-#ifdef __SANITIZE_ADDRESS__
-// fontconfig keeps its font sets to the end; that is not this program's leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv);
   if (parsed >= 0) return parsed;
   if (!LoadTables()) return kFailure;
@@ -300,13 +325,13 @@ int main(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
-  if (replacefile::SameTarget(label_path, pdf_path) ||
-      (png_path && (replacefile::SameTarget(label_path, png_path) || replacefile::SameTarget(png_path, pdf_path)))) {
+  if (names::SameTarget(label_path, pdf_path) ||
+      (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
 
   std::string bytes;
-  if (!ReadAll(label_path, bytes)) return Fail("cannot read %s: %s", label_path, std::strerror(errno));
+  if (!ReadAll(label_path, bytes)) return Fail("cannot read %s: %s", label_path, ReadError());
   char reason[256];
   if (!drawing::LoadFont(job.font, reason, sizeof reason)) return Fail("%s", reason);
 
@@ -318,17 +343,35 @@ int main(int argc, char** argv) {
   drawing::Prepare(job);
 
   replacefile::CatchSignals();
-  replacefile::File pdf, png;
   std::string printed;
-  if (!Render(job, pdf_path, pdf, false, print_queue ? &printed : nullptr)) return kFailure;
-  if (png_path && !Render(job, png_path, png, true, nullptr)) {
-    replacefile::Discard(pdf);
+  if (!Render(job, pdf_path, pdf_file, false, print_queue ? &printed : nullptr)) return kFailure;
+  if (png_path && !Render(job, png_path, png_file, true, nullptr)) {
+    replacefile::Discard(pdf_file);
     return kFailure;
   }
-  if (png_path && !replacefile::Commit(png)) {
-    replacefile::Discard(pdf);
-    return Fail("cannot write %s: %s", png_path, replacefile::Why(png));
+  if (png_path && !replacefile::Commit(png_file)) {
+    replacefile::Discard(pdf_file);
+    return Fail("cannot write %s: %s", png_path, replacefile::Why(png_file));
   }
-  if (!replacefile::Commit(pdf)) return Fail("cannot write %s: %s", pdf_path, replacefile::Why(pdf));
-  return print_queue ? Print(printed) : 0;
+  if (!replacefile::Commit(pdf_file)) return Fail("cannot write %s: %s", pdf_path, replacefile::Why(pdf_file));
+  return print_queue ? Print(job, printed) : 0;
+}
+
+}  // namespace
+
+#ifdef __SANITIZE_ADDRESS__
+// fontconfig keeps its font sets to the end; that is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // A run larger than the memory there is: the old outputs stay as they were.
+    replacefile::Discard(pdf_file);
+    replacefile::Discard(png_file);
+    return Fail("%s; nothing was written", kNoMemory);
+  }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/qlook/disc.h"
+#include "tests/support/searchpath.h"
 
 namespace {
 
@@ -48,9 +49,12 @@ TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
   // A lapsed licence (K2OLD) gets no label; a portable call keeps its '/'.
   WriteFile(dir / "work/TOLV.LBL", "1$K1A$x\r\n2$W6CLB$x\r\n3$K2OLD$x\r\n4$KH6XYZ/P$x\r\n");
 
+  // labrix finds only the qlook of this build, whatever the machine has installed.
+  const std::string path = dir / "bin";
+  ASSERT_TRUE(testsupport::EntriesOutside(path, dir.path()).empty());
   LabrixInTmux tmux("uls_labrix_" + std::to_string(getpid()));
-  std::string command = "cd " + (dir / "work") + " && env PATH=" + (dir / "bin") +
-                        ":/usr/bin:/bin LANG=C.UTF-8 LABRIX_PRINTER=" + (dir / "printer") +
+  std::string command = "cd " + (dir / "work") + " && env PATH=" + path +
+                        " LANG=C.UTF-8 LABRIX_PRINTER=" + (dir / "printer") +
                         " " + LABRIX_PATH + " " + (dir / "disc") + " N; echo $? >" +
                         (dir / "exit");
   tmux.Run({"new-session", "-d", "-s", "uls", "-x", "80", "-y", "25", command});

@@ -1,5 +1,5 @@
 // The ADI reader item by item: tags in their forms, the header, text
-// between fields, and every kind of damage with its offset.
+// between fields, broken tags, and every kind of damage with its offset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +9,8 @@
 
 namespace {
 
-// Items as short texts: "CALL=W1AW@0", "eor@12", "eoh@30", "damaged 1@4".
+// Items as short texts: "CALL=W1AW@0", "eor@12", "eoh@30", "damaged 1@4",
+// "broken 4 '<NAME: 3>'@7".
 std::vector<std::string> Items(const std::string& log) {
   std::vector<std::string> items;
   adif::Reader reader;
@@ -25,6 +26,9 @@ std::vector<std::string> Items(const std::string& log) {
       case adif::RecordEnd: items.push_back("eor" + at); break;
       case adif::HeaderEnd: items.push_back("eoh" + at); break;
       case adif::DamagedRecord: items.push_back("damaged " + std::to_string(it.damage) + at); break;
+      case adif::BrokenTag:
+        items.push_back("broken " + std::to_string(it.flaw) + " '" + log.substr(it.offset, it.tag_length) + "'" + at);
+        break;
       case adif::LogEnd: return items;
     }
   }
@@ -39,8 +43,6 @@ struct Case {
 class AdiReader : public testing::TestWithParam<Case> {};
 
 TEST_P(AdiReader, GivesTheItems) { EXPECT_EQ(Items(GetParam().log), GetParam().items) << GetParam().what; }
-
-const std::string kDamagedThenGood = "<CALL:4 W1AW<EOR>\n<CALL:4>K1AB<EOR>";
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, AdiReader,
@@ -60,29 +62,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a length counts bytes",
              "<NAME:5>J\xc3\xb6rg<CALL:4>W1AW<EOR>",
              {"NAME=J\xc3\xb6rg@0", "CALL=W1AW@13", "eor@25"}},
-        Case{"the data may hold '<' and <EOR>",
-             "<COMMENT:7>a<EOR>b<CALL:4>W1AW<EOR>",
-             {"COMMENT=a<EOR>b@0", "CALL=W1AW@18", "eor@30"}},
+        Case{"the data may hold '<' and <EOR>, and text that mentions a call",
+             "<COMMENT:27>a<EOR>b <call: me> <call:x><CALL:4>W1AW<EOR>",
+             {"COMMENT=a<EOR>b <call: me> <call:x>@0", "CALL=W1AW@39", "eor@51"}},
         Case{"stray '<' and markup between fields are text",
-             "<<CALL:4>W1AW 5<9 <b>x</b> <:4>ab <EOR>",
-             {"CALL=W1AW@1", "eor@34"}},
+             "<<CALL:4>W1AW 5<9 <b>x</b> <a href=x> <EOR>",
+             {"CALL=W1AW@1", "eor@38"}},
         Case{"an empty field, and a record of no field is none",
              "<EOR><QSL_VIA:0><EOR>\n<EOR>",
              {"QSL_VIA=@5", "eor@16"}},
-        Case{"a tag not closed by '>' damages its record; the next is read",
-             kDamagedThenGood,
-             {"damaged 1@0", "CALL=K1AB@18", "eor@30"}},
-        Case{"a length that is not digits", "<CALL:4>W1AW<MODE:x>CW<EOR><CALL:4>K1AB<EOR>",
-             {"CALL=W1AW@0", "damaged 1@12", "CALL=K1AB@27", "eor@39"}},
-        Case{"a bad type indicator", "<CALL:4:s x>W1AW<EOR>", {"damaged 1@0"}},
-        Case{"a length past the end of the file", "<CALL:4>W1AW<EOR><CALL:99>K1AB<EOR>",
-             {"CALL=W1AW@0", "eor@12", "damaged 2@17"}},
-        Case{"a length of many digits", "<CALL:99999999999999999999999>K1AB<EOR>", {"damaged 2@0"}},
+        // A tag with a ':' that is no field tag is text; the record keeps
+        // its other fields.
+        Case{"a length that is not a number",
+             "<CALL:4>W1AW<COMMENT: 12>nice QSO <3 <QSL_SENT:1>R<EOR><MODE:x>CW<EOR>",
+             {"CALL=W1AW@0", "broken 4 '<COMMENT: 12>'@12", "QSL_SENT=R@37", "eor@50", "broken 4 '<MODE:x>'@55",
+              "eor@65"}},
+        Case{"a name with a blank, no name, a bad type indicator",
+             "<MY NAME:3>JOE<:4>abcd<CALL:4:s x>W1AW<CALL:4>K1AB<EOR>",
+             {"broken 3 '<MY NAME:3>'@0", "broken 2 '<:4>'@14", "broken 5 '<CALL:4:s x>'@22", "CALL=K1AB@38",
+              "eor@50"}},
+        Case{"a tag not closed by '>' ends before a '<' or a line end",
+             "<CALL:4 W1AW<EOR>\n<CALL:4>K1AB<MODE:2\r\n<EOR>",
+             {"broken 1 '<CALL:4 W1AW'@0", "eor@12", "CALL=K1AB@18", "broken 1 '<MODE:2'@30", "eor@39"}},
+        Case{"a broken tag in the header", "<PROGRAMID:x>a<EOH><CALL:4>W1AW<EOR>",
+             {"broken 4 '<PROGRAMID:x>'@0", "eoh@14", "CALL=W1AW@19", "eor@31"}},
+        // Damaged records are skipped; reading goes on after them.
+        Case{"a length past the end of the file skips to the next <EOR>",
+             "<CALL:4>W1AW<EOR><NAME:9999>JOE<EOR><CALL:4>K1AB<EOR>",
+             {"CALL=W1AW@0", "eor@12", "damaged 1@17", "CALL=K1AB@36", "eor@48"}},
+        Case{"a length of many digits", "<CALL:99999999999999999999999>K1AB<EOR>", {"damaged 1@0"}},
+        Case{"a length that takes in the <EOR> and the next record's call",
+             "<CALL:4>W1AW<NAME:40>JOE<EOR>\n<CALL:4>K1AB<QSL_SENT:1>R<EOR>\n<CALL:4>N1XY<EOR>",
+             {"CALL=W1AW@0", "damaged 2@12", "CALL=K1AB@30", "QSL_SENT=R@42", "eor@55", "CALL=N1XY@61", "eor@73"}},
         Case{"a record with no <EOR> at the end", "<CALL:4>W1AW<EOR>\n<CALL:4>K1AB <MODE:2>CW\n",
              {"CALL=W1AW@0", "eor@12", "CALL=K1AB@18", "MODE=CW@31", "damaged 3@18"}},
-        Case{"a tag cut by the end of the file", "<CALL:4>W1AW<EOR><CALL:4", {"CALL=W1AW@0", "eor@12", "damaged 1@17"}},
-        Case{"damage in the header ends at its <EOH>", "<PROGRAMID:x>a<EOH><CALL:4>W1AW<EOR>",
-             {"eoh@14", "CALL=W1AW@19", "eor@31"}},
+        Case{"a tag cut by the end of the file", "<CALL:4>W1AW<EOR><CALL:4",
+             {"CALL=W1AW@0", "eor@12", "broken 1 '<CALL:4'@17", "damaged 3@17"}},
         Case{"binary bytes", std::string("\x7f" "ELF\0\x01<\0\xff<EO\0R>", 14), {}}));
 
 TEST(AdiReader, KnowsAnAdxFile) {

@@ -66,6 +66,38 @@ INSTANTIATE_TEST_SUITE_P(
         // The call field would not close within the 40 characters read.
         Case{"W1AW/ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", CannotHold, "", ""}));
 
+class ManagerText : public testing::TestWithParam<Case> {};
+
+TEST_P(ManagerText, FindsTheOneCallInIt) {
+  const Case& c = GetParam();
+  std::string written = "stale", station = "stale";
+  ASSERT_EQ(ManagerCall(c.call, std::strlen(c.call), 7, written, station), c.verdict) << c.call;
+  if (c.verdict != CallUsable) return;
+  EXPECT_EQ(written, c.written) << c.call;
+  EXPECT_EQ(station, c.station) << c.call;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, ManagerText,
+    testing::Values(
+        Case{"K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"via k3mgr", CallUsable, "K3MGR", "K3MGR"},
+        Case{"QSL VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"K3MGR DIRECT", CallUsable, "K3MGR", "K3MGR"},
+        Case{"MGR: K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"(K3MGR), direct only", CallUsable, "K3MGR", "K3MGR"},
+        Case{"via KH6/K3MGR", CallUsable, "K3MGR/KH6", "K3MGR"},
+        Case{"K3MGR or K3MGR/P", CallUsable, "K3MGR", "K3MGR"},
+        Case{"", NoCall, "", ""},
+        Case{" \t ", NoCall, "", ""},
+        Case{"BURO", CannotHold, "", ""},
+        Case{"DIRECT", CannotHold, "", ""},
+        Case{"VIA BUREAU", CannotHold, "", ""},
+        Case{"NONE", CannotHold, "", ""},
+        Case{"via DL1ABC", CannotHold, "", ""},
+        Case{"K3MGR or W1AW", CannotHold, "", ""}));
+
 TEST(CallbookKey, HoldsWhatARecordKeyCan) {
   EXPECT_TRUE(CallbookCanHold("W1AW"));
   EXPECT_TRUE(CallbookCanHold("KC0ABC"));

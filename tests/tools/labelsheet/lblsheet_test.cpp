@@ -2,6 +2,7 @@
 // poppler and by their pixels, the sheet tables, and the inputs it refuses.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -431,6 +432,13 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
       {{"LBL", "OUT", "more"}, 2, "lblsheet: give the label file and the PDF file to write"},
       {{"LBL", "OUT", "--shet", "5160"}, 2, "lblsheet: unknown option --shet"},
       {{"LBL", "OUT", "--sheet"}, 2, "lblsheet: --sheet needs a value"},
+      // The word at fault, wherever it stands and whatever stands before it.
+      {{"LBL", "OUT", "-outline"}, 2, "lblsheet: unknown option -outline"},
+      {{"LBL", "-o", "OUT"}, 2, "lblsheet: unknown option -o"},
+      {{"--sheet", "5161", "-x", "LBL", "OUT"}, 2, "lblsheet: unknown option -x"},
+      {{"LBL", "OUT", "--outline=yes"}, 2, "lblsheet: unknown option --outline=yes"},
+      {{"LBL", "OUT", "--shet=5160"}, 2, "lblsheet: unknown option --shet=5160"},
+      {{"LBL", "OUT", "--png"}, 2, "lblsheet: --png needs a value"},
       {{"LBL", "NODIR/out.pdf"}, 1, "lblsheet: cannot write NODIR/out.pdf: No such file or directory"},
       {{"LBL", "DIR"}, 1, "lblsheet: cannot write DIR: Is a directory"},
       {{"LBL", "LBL"}, 2, "lblsheet: the label file, the PDF and the PNG must be three different files"},
@@ -482,6 +490,42 @@ TEST(LblsheetTest, OutputsThatAreOneFileOrNoRegularFileAreRefused) {
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"FIFO", "LBL"}));
 }
 
+// Sparse files stand in for long label streams: no disc is spent on them.
+std::string SparseFile(const TempDir& dir, const std::string& name, off_t size) {
+  const std::string path = dir / name;
+  EXPECT_TRUE(WriteFile(path, ""));
+  EXPECT_EQ(truncate(path.c_str(), size), 0);
+  return path;
+}
+
+// A label stream is read within 1 GiB; a longer one is refused unread.
+TEST(LblsheetTest, AStreamPastTheBoundIsRefusedWritingNothing) {
+  TempDir dir;
+  WriteFile(dir / "out.pdf", "old");
+  const std::string huge = SparseFile(dir, "huge.lbl", (off_t{1} << 30) + 1);
+  const ChildResult r = Lblsheet({huge, dir / "out.pdf"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lblsheet: cannot read " + huge + ": larger than 1 GiB, the most lblsheet reads\n");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+}
+
+// A stream within the bound but past the memory there is ends the run with a
+// message, not an abort, and writes nothing.
+TEST(LblsheetTest, RunningOutOfMemoryEndsWithAMessageWritingNothing) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers reserve more address space than any useful limit";
+#endif
+  TempDir dir;
+  WriteFile(dir / "out.pdf", "old");
+  const std::string big = SparseFile(dir, "big.lbl", off_t{800} << 20);
+  const ChildResult r = RunChild({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", LBLSHEET_PATH, big,
+                                  dir / "out.pdf", "--png", dir / "out.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lblsheet: out of memory; nothing was written\n");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"big.lbl", "out.pdf"}));
+}
+
 TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
   TempDir dir;
   WriteFile(dir / "out.pdf", "old");
@@ -508,8 +552,8 @@ TEST(LblsheetTest, AFileNameAfterDoubleDashIsAFile) {
   ExpectLabelInCell(pages[0], 1, sheets::Cell(BuiltinSheet("5161"), 0));
 }
 
-TEST(LblsheetTest, SigtermRemovesTheTemporaryFile) {
-  for (int sig : {SIGTERM, SIGINT}) {
+TEST(LblsheetTest, AnEndingSignalRemovesTheTemporaryFile) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     TempDir dir;
     // Enough labels that the run is still going when the signal comes.
     std::string bytes;
@@ -518,6 +562,8 @@ TEST(LblsheetTest, SigtermRemovesTheTemporaryFile) {
     const std::string out = dir / "out.pdf";
     const pid_t pid = fork();
     if (pid == 0) {
+      const rlimit no_core{0, 0};  // SIGQUIT would leave one
+      setrlimit(RLIMIT_CORE, &no_core);
       execl(LBLSHEET_PATH, LBLSHEET_PATH, (dir / "LABRIX.LBL").c_str(), out.c_str(), nullptr);
       _exit(127);
     }
@@ -593,6 +639,65 @@ TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
     EXPECT_EQ(r.err.substr(0, told.size()), told) << r.err;
     EXPECT_GT(r.err.size(), told.size() + 1) << "no reason given";
     EXPECT_EQ(ReadPdf(dir / "late.pdf").size(), 2u);
+  }
+}
+
+// A server that ends the connection at once: the PDF stays, and the message
+// says what the server did.
+TEST(LblsheetTest, PrintToAServerThatEndsTheConnectionSaysSo) {
+  testsupport::ClosingServer server(testsupport::ClosingServer::Way::kCloseAfterRequest);
+  ASSERT_NE(server.Address(), "");
+  TempDir dir;
+  WriteFile(dir / "LABRIX.LBL", Blocks(1, 2));
+  const ChildResult r = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--print", "sheets"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "lblsheet: " + dir / "out.pdf" + " is written but not printed on sheets: The CUPS server " +
+                       server.Address() + " closed the connection.\n");
+  EXPECT_EQ(ReadPdf(dir / "out.pdf").size(), 1u);
+}
+
+// A sheet printed on a queue of other paper, or one that fits every job to
+// its paper, keeps its size and place: Ghostscript puts the ink of the
+// printed PostScript where it puts the ink of the PDF, to 3 points, on a page
+// of the sheet's size.
+TEST(LblsheetTest, PrintKeepsTheSheetsSizeAndPlaceOnAQueueOfOtherPaper) {
+  if (!testsupport::CupsServer::Installed() || !testsupport::CupsServer::PostScriptInstalled() ||
+      !GhostscriptInstalled())
+    GTEST_SKIP() << "CUPS's PostScript filters are not installed (Debian packages cups, cups-filters, ghostscript)";
+  testsupport::CupsServer server;
+  std::string reason;
+  ASSERT_TRUE(server.Start(&reason)) << reason;
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> queue_defaults;
+  };
+  const Case cases[] = {
+      {"5160", {"PageSize=A4"}},
+      {"5160", {"PageSize=A4", "print-scaling-default=fit"}},
+      {"L7160", {"PageSize=Letter", "print-scaling-default=fit"}},
+  };
+  constexpr int kDpi = 144;
+  constexpr double kNear = 3;
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string queue = "sheets" + std::to_string(++n);
+    const std::string received = server.AddPostScriptQueue(queue, c.queue_defaults, &reason);
+    ASSERT_FALSE(received.empty()) << reason;
+    TempDir dir;
+    WriteFile(dir / "LABRIX.LBL", Blocks(1, 12));
+    const ChildResult r =
+        Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--sheet", c.sheet, "--outline", "--print", queue});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(server.WaitJobsDone(30000, &reason)) << reason;
+    const Ink drawn = InkOf(RenderFirstPage(dir / "out.pdf", kDpi), kDpi);
+    const Ink printed = InkOf(RenderFirstPage(received, kDpi), kDpi);
+    const sheets::Sheet& sheet = BuiltinSheet(c.sheet);
+    EXPECT_NEAR(printed.page_w, sheet.page_w, 1) << queue;
+    EXPECT_NEAR(printed.page_h, sheet.page_h, 1) << queue;
+    EXPECT_NEAR(printed.left, drawn.left, kNear) << queue;
+    EXPECT_NEAR(printed.top, drawn.top, kNear) << queue;
+    EXPECT_NEAR(printed.right, drawn.right, kNear) << queue;
+    EXPECT_NEAR(printed.bottom, drawn.bottom, kNear) << queue;
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -70,4 +73,36 @@ Picture ReadPng(const std::string& path) {
   cairo_surface_destroy(gray);
   cairo_surface_destroy(image);
   return picture;
+}
+
+namespace {
+constexpr const char* kGhostscript = "/usr/bin/gs";
+}  // namespace
+
+bool GhostscriptInstalled() { return access(kGhostscript, X_OK) == 0; }
+
+Picture RenderFirstPage(const std::string& path, int dpi) {
+  testsupport::ScratchDir dir;
+  const std::string png = dir / "page.png";
+  const testsupport::ChildResult r =
+      testsupport::RunChild({kGhostscript, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dFirstPage=1", "-dLastPage=1",
+                             "-sDEVICE=pnggray", "-r" + std::to_string(dpi), "-sOutputFile=" + png, path});
+  if (r.status != 0) throw std::runtime_error("Ghostscript failed on " + path + ": " + r.out + r.err);
+  return ReadPng(png);
+}
+
+Ink InkOf(const Picture& page, int dpi) {
+  const double pt = 72.0 / dpi;
+  int left = page.width, top = page.height, right = -1, bottom = -1;
+  for (int y = 0; y < page.height; ++y) {
+    for (int x = 0; x < page.width; ++x) {
+      if (page.At(x, y) >= 128) continue;
+      left = std::min(left, x);
+      right = std::max(right, x + 1);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
+    }
+  }
+  if (right < 0) throw std::runtime_error("a page with no ink");
+  return Ink{page.width * pt, page.height * pt, left * pt, top * pt, right * pt, bottom * pt};
 }

@@ -1,5 +1,6 @@
 // Reading lblsheet's output back: words inside cells, PNG pictures by their
-// pixels; and label blocks as labrix writes them.
+// pixels, pages as Ghostscript prints them; and label blocks as labrix
+// writes them.
 #pragma once
 
 #include <cstdint>
@@ -32,3 +33,17 @@ struct Picture {
   int At(int x, int y) const { return gray[static_cast<std::size_t>(y) * width + x]; }
 };
 Picture ReadPng(const std::string& path);
+
+// The first page of a PDF or PostScript file as Ghostscript renders it, in
+// gray at `dpi`; throws when Ghostscript cannot.
+Picture RenderFirstPage(const std::string& path, int dpi);
+// True when Ghostscript is installed (Debian package ghostscript).
+bool GhostscriptInstalled();
+
+// Where a page's ink falls: the box holding every pixel darker than mid-gray,
+// in points from the page's upper-left corner, and the page's size.
+struct Ink {
+  double page_w, page_h;
+  double left, top, right, bottom;
+};
+Ink InkOf(const Picture& page, int dpi);

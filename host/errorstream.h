@@ -1,0 +1,13 @@
+// Standard error, where a program run without a screen reports.
+#pragma once
+
+#include <string_view>
+
+namespace errorstream {
+
+// Writes `text` whole; a standard error that is closed or full loses it.
+void Write(std::string_view text);
+// True when standard error is a terminal, where a line can be redrawn.
+bool IsTerminal();
+
+}  // namespace errorstream

@@ -1,0 +1,115 @@
+#include "labrix/batchrun.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "dos/printer.h"
+#include "host/endsignals.h"
+#include "labrix/batchreport.h"
+#include "labrix/control.h"
+#include "pc/pc.h"
+#include "screen/console.h"
+#include "screen/windows.h"
+
+namespace labrix {
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+// The commands of a fresh mailing, in order; Q alone once an ending is noted.
+constexpr char kCommands[] = {'D', 'S', 'P', 'Q'};
+
+// A signal that ends the program, noted meanwhile, ends the run here.
+void ServeSignals() {
+  if (const int sig = endsignals::Pending()) {
+    ReportSignal(sig);
+    endsignals::Raise(sig);
+  }
+}
+
+// The title of the window on top, without the blanks around it.
+std::string_view TopTitle() {
+  const screen::WindowRecord* w = screen::WindowTop;
+  if (w == nullptr) return {};
+  std::string_view title(reinterpret_cast<const char*>(w->Title + 1), w->Title[0]);
+  while (!title.empty() && title.front() == ' ') title.remove_prefix(1);
+  while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+  return title;
+}
+
+class Operator final : public pc::Keyboard {
+ public:
+  bool KeyWaiting() override {
+    ServeSignals();
+    return false;
+  }
+  std::uint8_t ReadCode() override {
+    ServeSignals();
+    return Answer();
+  }
+  void Discard() override {}
+  bool TakeBreak() override {
+    ServeSignals();
+    return false;
+  }
+  Wake WaitOutside(int fd, int ms) override { return endsignals::Wait(fd, ms); }
+  void EndBySignal() override { ServeSignals(); }
+
+ private:
+  std::uint8_t Answer() {
+    const std::string_view title = TopTitle();
+    if (title == "Main Menu") return MenuKey();
+    if (title == "New LABRIX.LBL") return 'Y';
+    // The limit window: the run goes on with the calls taken. Labels found
+    // in the label file just emptied were added meanwhile: the search adds
+    // after them.
+    if (title == "Limit of 2048" || title == "Add more data??") return kEnter;
+    // Any other window that waits for a key ends or stops the run: it is
+    // answered as the abort it offers, or as any key.
+    if (!EndingNoted()) NoteEnding(Ending::kDesigned);
+    return 'A';
+  }
+
+  std::uint8_t MenuKey() {
+    // A device that did not open is not waited for: the run ends before
+    // anything is emptied or looked up.
+    if (next_ == 0 && dos::PrinterDeviceDown()) {
+      NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
+    }
+    const char key = EndingNoted() || next_ == sizeof kCommands - 1 ? 'Q' : kCommands[next_++];
+    NoteCommand(key);
+    return static_cast<std::uint8_t>(key);
+  }
+
+  std::size_t next_ = 0;
+};
+
+// Shows nothing; at the end, the report.
+class ReportDisplay final : public pc::Display {
+ public:
+  void Present() override {}
+  void Bell() override {}
+  void Finish(const char* exit_text) override { WriteBatchReport(exit_text); }
+};
+
+}  // namespace
+
+bool IsBatchRun(int argc, char** argv) { return argc >= 2 && std::strcmp(argv[1], "--batch") == 0; }
+
+void BatchMain(int argc, char** argv) {
+  int first = 2;  // the design's first parameter
+  const bool quiet = first < argc && std::strcmp(argv[first], "--quiet") == 0;
+  if (quiet) ++first;
+  static ReportDisplay display;
+  static Operator keyboard;
+  endsignals::Catch();
+  pc::Install({&display, &keyboard, nullptr, nullptr});  // the PC's silent speaker and clock
+  console::Start();
+  StartBatchReport(quiet);
+  // The design's command line: the program's name, then DISC and the rest.
+  argv[first - 1] = argv[0];
+  SetCommandLine(argc - first + 1, argv + first - 1);
+  MainBody();
+}
+
+}  // namespace labrix
