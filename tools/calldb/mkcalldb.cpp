@@ -26,9 +26,9 @@ std::string UsageText() {
   char text[4096];
   std::snprintf(text, sizeof text,
                 "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
-                "       mkcalldb DISC --csv FILE [--report FILE]\n"
+                "       mkcalldb DISC --csv FILE [--report REPORT]\n"
                 "                                   the stations of a CSV file\n"
-                "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report FILE]\n"
+                "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT]\n"
                 "                                   the active licences of the public amateur licence\n"
                 "                                   files: the weekly l_amat.zip (or a folder of its\n"
                 "                                   EN.dat, HD.dat, AM.dat), then daily l_am_*.zip\n"
@@ -46,7 +46,8 @@ std::string UsageText() {
                 "with the Postal Service's abbreviations (AVENUE AVE, NORTHWEST NW, APARTMENT APT)\n"
                 "from its end backwards, a first name as its initial, a club's name with ARC, ARA,\n"
                 "ARS, ASSN; only as far as needed. With --uls what still does not fit is cut (a\n"
-                "street after a whole word); --report FILE lists every station so shortened.\n"
+                "street after a whole word). REPORT lists, tab-separated, every station that lost\n"
+                "something (call, field, the text written, the whole text).\n"
                 "\n"
                 "FILE starts with the row call,first,middle,last,suffix,street,city,state,zip,class,pair,code\n"
                 "(class, pair and code are the last three items of the call line). A call is at most\n"
