@@ -99,7 +99,7 @@ std::string JoinedHeader(const std::vector<std::string>& fields) {
 
 }  // namespace
 
-std::string ReadCsvStations(const std::string& path, std::vector<Station>& stations) {
+std::string ReadCsvStations(const std::string& path, std::vector<Station>& stations, fit::Log& log) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return path + ": cannot be read";
   std::ostringstream whole;
@@ -122,6 +122,8 @@ std::string ReadCsvStations(const std::string& path, std::vector<Station>& stati
              std::to_string(kColumns);
     }
     Station station = StationOf(fields);
+    std::vector<fit::Change> changes;
+    fit::FitStation(station, false, changes);
     std::string problem = StationProblem(station);
     if (!problem.empty()) return at(line) + problem;
     CallKey6 key;
@@ -131,6 +133,7 @@ std::string ReadCsvStations(const std::string& path, std::vector<Station>& stati
       return at(line) + "call " + station.call + " has the key of line " +
              std::to_string(earlier->second);
     }
+    log.Add(station, changes);
     stations.push_back(station);
   }
   if (!error.empty()) return at(line) + error;

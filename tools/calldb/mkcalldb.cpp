@@ -1,12 +1,18 @@
-// mkcalldb: writes a call database file, as a sample disc folder, from a CSV
-// file of stations or from generated fictional stations.
+// mkcalldb: writes a call database file, as a sample disc folder, from
+// generated fictional stations, a CSV file of stations or the public
+// licence files.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "dos/infoword.h"
+#include "dos/names.h"
 #include "tools/calldb/csvstations.h"
+#include "tools/calldb/fitting.h"
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
 #include "tools/calldb/uls.h"
@@ -17,23 +23,37 @@ namespace {
 constexpr std::uint32_t kDefaultCount = 515000;
 
 std::string UsageText() {
-  char text[2048];
+  char text[4096];
   std::snprintf(text, sizeof text,
                 "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
-                "       mkcalldb DISC --csv FILE    the stations of a CSV file\n"
-                "       mkcalldb DISC --uls FOLDER  the active licences of the public amateur licence\n"
-                "                                   dump EN.dat, HD.dat, AM.dat in FOLDER (call line:\n"
-                "                                   operator class, expiry month and year)\n"
+                "       mkcalldb DISC --csv FILE [--report REPORT]\n"
+                "                                   the stations of a CSV file\n"
+                "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT]\n"
+                "                                   the active licences of the public amateur licence\n"
+                "                                   files: the weekly l_amat.zip (or a folder of its\n"
+                "                                   EN.dat, HD.dat, AM.dat), then daily l_am_*.zip\n"
+                "                                   archives or folders, applied in the order of the\n"
+                "                                   dates their counts files state (--given-order: in\n"
+                "                                   the order given); a daily older than the weekly\n"
+                "                                   is skipped. Call line: operator class, expiry\n"
+                "                                   month and year\n"
                 "       mkcalldb --help | --version\n"
                 "\n"
                 "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
-                "lookup; run qlook in DISC to search it.\n"
+                "lookup; run qlook in DISC to search it. Ends with a summary on standard error.\n"
+                "\n"
+                "Names and addresses are made to fit the label's 31 characters a line: a street\n"
+                "with the Postal Service's abbreviations (AVENUE AVE, NORTHWEST NW, APARTMENT APT)\n"
+                "from its end backwards, a first name as its initial, a club's name with ARC, ARA,\n"
+                "ARS, ASSN; only as far as needed. With --uls what still does not fit is cut (a\n"
+                "street after a whole word). REPORT lists, tab-separated, every station that lost\n"
+                "something (call, field, the text written, the whole text).\n"
                 "\n"
                 "FILE starts with the row call,first,middle,last,suffix,street,city,state,zip,class,pair,code\n"
                 "(class, pair and code are the last three items of the call line). A call is at most\n"
                 "two letters, a digit and at most three letters or digits. A row whose call cannot be\n"
-                "keyed, whose fields are too long or whose call has the key of an earlier row is\n"
-                "refused, and nothing is written. Letters outside ASCII (UTF-8, or else Latin-1)\n"
+                "keyed, whose fields are still too long or whose call has the key of an earlier row\n"
+                "is refused, and nothing is written. Letters outside ASCII (UTF-8, or else Latin-1)\n"
                 "are written as their base letters, JOS\xC3\x89 as JOSE.\n"
                 "\n"
                 "Generated station n (record n, from 0) is n in mixed radix, least significant first:\n"
@@ -54,6 +74,17 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// The command line after DISC.
+struct Options {
+  enum Mode { kGenerated, kCsv, kUls } mode = kGenerated;
+  const char* mode_word = nullptr;  // the option that set the mode
+  std::uint32_t count = kDefaultCount;
+  std::string csv;
+  std::vector<std::string> sources;
+  bool given_order = false;
+  std::string report;
+};
+
 bool ParseCount(const std::string& text, std::uint32_t& count) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
     return false;
@@ -64,32 +95,131 @@ bool ParseCount(const std::string& text, std::uint32_t& count) {
   return true;
 }
 
-int Write(const std::string& disc, std::vector<Record>& records) {
-  SortRecords(records);
-  std::string failure = WriteDisc(disc, records);
-  return failure.empty() ? 0 : Fail(failure);
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+// Reads the options; an empty text, else what is wrong, naming the word.
+std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
+  std::size_t i = 1;
+  // The word after option args[i - 1], which needs one.
+  auto value = [&](const char* what, std::string& out) -> std::string {
+    if (i >= args.size() || args[i].rfind("--", 0) == 0) return args[i - 1] + " needs " + what;
+    out = args[i++];
+    return {};
+  };
+  auto mode = [&](Options::Mode m, const char* word) -> std::string {
+    if (o.mode_word) {
+      return std::string(word) + (o.mode_word == std::string(word) ? " is given twice" : std::string(" and ") + o.mode_word + " cannot be combined");
+    }
+    o.mode = m;
+    o.mode_word = word;
+    return {};
+  };
+  while (i < args.size()) {
+    const std::string& word = args[i++];
+    std::string problem, text;
+    if (word == "--count") {
+      problem = mode(Options::kGenerated, "--count");
+      if (problem.empty()) problem = value("a number", text);
+      if (problem.empty() && !ParseCount(text, o.count)) {
+        problem = "the count must be a number from 0 to " + std::to_string(kGeneratedMax) + ", not '" + text + "'";
+      }
+    } else if (word == "--csv") {
+      problem = mode(Options::kCsv, "--csv");
+      if (problem.empty()) problem = value("a FILE", o.csv);
+    } else if (word == "--uls") {
+      problem = mode(Options::kUls, "--uls");
+      while (problem.empty() && i < args.size() && !IsOption(args[i])) o.sources.push_back(args[i++]);
+      if (problem.empty() && o.sources.empty()) problem = "--uls needs the weekly archive or folder";
+    } else if (word == "--report") {
+      problem = value("a FILE", o.report);
+    } else if (word == "--given-order") {
+      o.given_order = true;
+    } else if (IsOption(word)) {
+      problem = "unknown option '" + word + "'";
+    } else {
+      problem = "unexpected argument '" + word + "'";
+    }
+    if (!problem.empty()) return problem;
+  }
+  if (o.given_order && o.mode != Options::kUls) return "--given-order is for --uls";
+  if (!o.report.empty() && o.mode == Options::kGenerated) return "--report is for --csv and --uls";
+  return {};
 }
 
-int FromCsv(const std::string& disc, const std::string& csv) {
+// Why the report may not be written where it is named: a file other than
+// a regular file, the disc's database, an input of the run. Empty when it
+// may.
+std::string ReportProblem(const Options& o, const std::string& disc, const std::vector<std::string>& inputs) {
+  if (o.report.empty()) return {};
+  struct stat st;
+  const std::string named = "--report " + o.report;
+  if (stat(o.report.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return named + " is not a regular file";
+  if (NamesDatabase(disc, o.report)) return named + " is the disc's database";
+  for (const std::string& input : inputs) {
+    if (names::SameTarget(o.report.c_str(), input.c_str())) return named + " is the input " + input;
+  }
+  return {};
+}
+
+void Written(std::size_t count, const std::string& disc) {
+  std::fprintf(stderr, "%zu station%s written to %s\n", count, count == 1 ? "" : "s", disc.c_str());
+}
+
+int FromCsv(const std::string& disc, const Options& o) {
+  const std::string problem = ReportProblem(o, disc, {o.csv});
+  if (!problem.empty()) return UsageError(problem);
   std::vector<Station> stations;
-  std::string failure = ReadCsvStations(csv, stations);
+  fit::Log log;
+  std::string failure = ReadCsvStations(o.csv, stations, log);
   if (!failure.empty()) return Fail(failure + "; nothing written");
   std::vector<Record> records;
   records.reserve(stations.size());
   for (const Station& s : stations) records.push_back(MakeRecord(s));
-  const int status = Write(disc, records);
-  if (status == 0) {
-    std::fprintf(stderr, "%zu station%s written to %s\n", records.size(),
-                 records.size() == 1 ? "" : "s", disc.c_str());
-  }
-  return status;
+  SortRecords(records);
+  const Companion companion{o.report, log.Report()};
+  failure = WriteDisc(disc, records, o.report.empty() ? nullptr : &companion);
+  if (!failure.empty()) return Fail(failure);
+  Written(records.size(), disc);
+  log.PrintSummary(stderr, o.report);
+  return 0;
+}
+
+int FromUls(const std::string& disc, const Options& o) {
+  uls::Plan plan;
+  std::string error;
+  if (!uls::Prepare(o.sources, o.given_order, plan, error)) return Fail(error + "; nothing written");
+  const std::string problem = ReportProblem(o, disc, plan.Inputs());
+  if (!problem.empty()) return UsageError(problem);
+  return uls::WriteDiscFromDump(disc, plan, o.report);
 }
 
 int Generated(const std::string& disc, std::uint32_t count) {
   std::vector<Record> records;
   records.reserve(count);
   for (std::uint32_t n = 0; n < count; ++n) records.push_back(MakeRecord(GeneratedStation(n)));
-  return Write(disc, records);
+  SortRecords(records);
+  const std::string failure = WriteDisc(disc, records);
+  if (!failure.empty()) return Fail(failure);
+  Written(records.size(), disc);
+  return 0;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty() || IsOption(args[0])) {
+    return UsageError(args.empty() ? "the first argument is the disc folder"
+                                   : "the first argument is the disc folder, not '" + args[0] + "'");
+  }
+  Options o;
+  const std::string problem = ParseOptions(args, o);
+  if (!problem.empty()) return UsageError(problem);
+  const std::string& disc = args[0];
+  replacefile::CatchSignals();
+  switch (o.mode) {
+    case Options::kCsv: return FromCsv(disc, o);
+    case Options::kUls: return FromUls(disc, o);
+    case Options::kGenerated: break;
+  }
+  return Generated(disc, o.count);
 }
 
 }  // namespace
@@ -97,19 +227,12 @@ int Generated(const std::string& disc, std::uint32_t count) {
 int main(int argc, char** argv) {
   const int answered = dos::AnswerInfoWord(argc, argv, "mkcalldb", UsageText().c_str());
   if (answered >= 0) return answered;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0].empty() || args[0][0] == '-') return UsageError("the first argument is the disc folder");
-  const std::string& disc = args[0];
-  replacefile::CatchSignals();
-  if (args.size() == 1) return Generated(disc, kDefaultCount);
-  if (args.size() == 3 && args[1] == "--csv") return FromCsv(disc, args[2]);
-  if (args.size() == 3 && args[1] == "--uls") return uls::WriteDiscFromDump(disc, args[2]);
-  if (args.size() == 3 && args[1] == "--count") {
-    std::uint32_t count;
-    if (!ParseCount(args[2], count)) {
-      return UsageError("the count must be a number from 0 to " + std::to_string(kGeneratedMax));
-    }
-    return Generated(disc, count);
+  // Memory runs out on an input far larger than the machine: a message, not
+  // an abort.
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "mkcalldb: out of memory\n");
+    return 1;
   }
-  return UsageError("unknown arguments");
 }

@@ -43,6 +43,13 @@ std::string Resolved(const std::string& path) {
   return names::Resolve(path.c_str(), out, sizeof out) ? std::string(out) : path;
 }
 
+// The folder a file is in: "a" for "a/b", "." for "b", "/" for "/b".
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
 }  // namespace
 
 Record MakeRecord(const Station& station) {
@@ -64,23 +71,48 @@ void SortRecords(std::vector<Record>& records) {
   std::sort(records.begin(), records.end(), RecordBefore);
 }
 
-std::string WriteDisc(const std::string& disc, const std::vector<Record>& records) {
+std::string DatabasePath(const std::string& disc) { return Resolved(disc + "/" + DefaultDatabasePath); }
+
+bool NamesDatabase(const std::string& disc, const std::string& path) {
+  const std::string database = DatabasePath(disc), other = Resolved(path);
+  if (names::SameTarget(database.c_str(), other.c_str())) return true;
+  // Neither exists yet: the names as the disc compares them.
+  std::error_code error;
+  const std::filesystem::path a = std::filesystem::absolute(database, error).lexically_normal();
+  const std::filesystem::path b = std::filesystem::absolute(other, error).lexically_normal();
+  return !error && names::SameButCase(a.c_str(), b.c_str());
+}
+
+std::string WriteDisc(const std::string& disc, const std::vector<Record>& records, const Companion* companion) {
+  static_assert(sizeof(Record) == kRecordSize, "records lie back to back");
   if (!MakeDirectory(disc)) return Failure("cannot make the folder", disc);
   const std::string path = DefaultDatabasePath;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = Resolved(disc + "/" + path.substr(0, slash));
+  const std::string folder = Resolved(disc + "/" + path.substr(0, path.rfind('/')));
   if (!MakeDirectory(folder)) return Failure("cannot make the folder", folder);
-  const std::string target = Resolved(disc + "/" + path);
-  std::vector<char> bytes(records.size() * kRecordSize);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    std::memcpy(bytes.data() + i * kRecordSize, records[i].data(), kRecordSize);
+  const std::string target = DatabasePath(disc);
+  replacefile::File file, other;
+  auto failed = [&](const replacefile::File& f) {
+    errno = f.error;
+    if (f.failed == replacefile::Failed::kFolder) return Failure("cannot create a file in", FolderOf(f.path));
+    return "cannot write " + std::string(f.path) + ": " + replacefile::Why(f);
+  };
+  if (!replacefile::Begin(file, target.c_str(), 0644)) return failed(file);
+  replacefile::Write(file, records.data(), records.size() * kRecordSize);
+  if (companion) {
+    if (!replacefile::Begin(other, companion->path.c_str(), 0644)) {
+      replacefile::Discard(file);
+      return failed(other);
+    }
+    replacefile::Write(other, companion->bytes.data(), companion->bytes.size());
+    if (!replacefile::Close(other)) {
+      replacefile::Discard(file);
+      return failed(other);
+    }
   }
-  replacefile::File file;
-  if (replacefile::Begin(file, target.c_str(), 0644)) {
-    replacefile::Write(file, bytes.data(), bytes.size());
-    if (replacefile::Commit(file)) return {};
+  if (!replacefile::Commit(file)) {
+    if (companion) replacefile::Discard(other);
+    return failed(file);
   }
-  errno = file.error;
-  if (file.failed == replacefile::Failed::kFolder) return Failure("cannot create a file in", folder);
-  return "cannot write " + target + ": " + replacefile::Why(file);
+  if (companion && !replacefile::Commit(other)) return failed(other);
+  return {};
 }

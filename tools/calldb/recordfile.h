@@ -21,8 +21,25 @@ bool RecordBefore(const Record& a, const Record& b);
 
 void SortRecords(std::vector<Record>& records);
 
+// A file written beside the database (a report of the run), replaced
+// together with it.
+struct Companion {
+  std::string path;
+  std::string bytes;
+};
+
+// The database of the disc folder `disc`: DefaultDatabasePath under it,
+// each name matched whatever its case where it exists.
+std::string DatabasePath(const std::string& disc);
+
+// True when `path` names the database of `disc`, whether or not either
+// exists yet, by the disc's rule that names match whatever their case.
+bool NamesDatabase(const std::string& disc, const std::string& path);
+
 // Writes the records, as they are ordered, as the database of the disc
-// folder `disc`, at DefaultDatabasePath (created where missing; an existing database is replaced
-// whole, under the name it already has). Returns an empty text on success,
-// else what failed.
-std::string WriteDisc(const std::string& disc, const std::vector<Record>& records);
+// folder `disc`, at DatabasePath (created where missing; an existing
+// database is replaced whole, under the name it already has), and
+// `companion` where there is one; neither is replaced unless both are
+// written. Returns an empty text on success, else what failed.
+std::string WriteDisc(const std::string& disc, const std::vector<Record>& records,
+                      const Companion* companion = nullptr);

@@ -1,25 +1,22 @@
 #include "tools/calldb/uls.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <vector>
+#include <unordered_map>
 
-#include "dos/names.h"
 #include "dos/writeall.h"
 #include "qlook/calldb.h"
 #include "tools/calldb/asciifold.h"
+#include "tools/calldb/countsdate.h"
 #include "tools/calldb/recordfile.h"
+#include "tools/calldb/ulsrows.h"
 
 namespace uls {
 namespace {
 
-// Field counts of the dump's rows. HD rows have grown across versions of the
+// Field counts of the rows. HD rows have grown across versions of the
 // format, so only a minimum holds for them.
 constexpr std::size_t kEnFields = 30;
 constexpr std::size_t kAmFields = 18;
@@ -38,25 +35,10 @@ constexpr std::size_t kZipWidth = Zip.width;
 // Room for a call, enough to show one that cannot be keyed.
 constexpr std::size_t kCallRoom = 16;
 
-const char* const kFileNames[kFileCount] = {"HD.dat", "AM.dat", "EN.dat"};
-
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
-}
-
-// Splits a row at '|'. Returns the number of fields; at most kMaxFields are
-// stored, the rest only counted.
-std::size_t Split(std::string_view line, std::string_view* fields) {
-  std::size_t n = 0;
-  while (true) {
-    std::size_t bar = line.find('|');
-    if (n < kMaxFields) fields[n] = line.substr(0, bar);
-    ++n;
-    if (bar == std::string_view::npos) return n;
-    line.remove_prefix(bar + 1);
-  }
 }
 
 // Parses the identifier that joins the three files: a 32-bit decimal number.
@@ -91,74 +73,14 @@ void ParseExpiry(std::string_view s, std::uint8_t& month, std::uint16_t& year) {
   for (char c : yyyy) year = static_cast<std::uint16_t>(year * 10 + (c - '0'));
 }
 
-// Reads a file line by line through one buffer, without holding more of it.
-class LineReader {
- public:
-  enum Result { kLine, kOverlong, kEnd, kError };
+// The whole of a field cleaned as Clean cleans it, however long.
+std::string CleanText(std::string_view text) {
+  std::string out(text.size() * 3, ' ');  // a byte spells as at most two letters
+  out.resize(Clean(text, out.data(), out.size(), false));
+  return out;
+}
 
-  explicit LineReader(int fd) : fd_(fd), buf_(new char[kSize]) {}
-
-  // The next line without its LF and a CR before it. A line that does not
-  // fit the buffer is skipped whole and reported as kOverlong.
-  Result Next(std::string_view& line) {
-    bool overlong = false;
-    while (true) {
-      const char* start = buf_.get() + begin_;
-      const char* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-      if (lf != nullptr) {
-        std::size_t len = static_cast<std::size_t>(lf - start);
-        begin_ += len + 1;
-        consumed_ += len + 1;
-        if (overlong) return kOverlong;
-        line = std::string_view(start, len);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return kLine;
-      }
-      if (eof_) {
-        if (begin_ == end_) return overlong ? kOverlong : kEnd;
-        line = std::string_view(start, end_ - begin_);
-        consumed_ += end_ - begin_;
-        begin_ = end_;
-        if (overlong) return kOverlong;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return kLine;
-      }
-      if (begin_ == 0 && end_ == kSize) {  // no line end in a full buffer
-        overlong = true;
-        consumed_ += end_;
-        begin_ = end_ = 0;
-      }
-      if (!Fill()) return kError;
-    }
-  }
-
-  std::uint64_t consumed() const { return consumed_; }
-
- private:
-  static constexpr std::size_t kSize = 1 << 20;
-
-  bool Fill() {
-    std::memmove(buf_.get(), buf_.get() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
-    while (true) {
-      ssize_t n = read(fd_, buf_.get() + end_, kSize - end_);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) eof_ = true;
-      end_ += static_cast<std::size_t>(n);
-      return true;
-    }
-  }
-
-  int fd_;
-  std::unique_ptr<char[]> buf_;
-  std::size_t begin_ = 0, end_ = 0;
-  bool eof_ = false;
-  std::uint64_t consumed_ = 0;
-};
-
-// Progress over all three files, as a percentage on one rewritten line.
+// Progress over all tables, as a percentage on one rewritten line.
 class Progress {
  public:
   Progress(int fd, std::uint64_t total) : fd_(fd), total_(total ? total : 1) {}
@@ -168,7 +90,7 @@ class Progress {
 
   void Show(const char* file, std::uint64_t done) {
     if (fd_ < 0) return;
-    int pct = static_cast<int>(done * 100 / total_);
+    int pct = static_cast<int>(std::min(done, total_) * 100 / total_);
     if (pct == shown_ && file == file_) return;
     shown_ = pct;
     file_ = file;
@@ -194,7 +116,7 @@ struct Licence {
 };
 
 // The name and address of one active licence, from its last EN row, in the
-// record's widths, blank padded.
+// record's widths, blank padded; and where its fitting is told.
 struct Slot {
   char call[kCallRoom];
   bool call_cut;  // the call was longer than kCallRoom
@@ -207,6 +129,8 @@ struct Slot {
   char state[kStateWidth];
   char zip[kZipWidth];
   bool filled;
+  std::uint8_t change_count;
+  std::uint32_t change_at;  // in Dump::changes
 };
 
 std::string Text(const char* field, std::size_t width) {
@@ -215,10 +139,16 @@ std::string Text(const char* field, std::size_t width) {
   return std::string(s);
 }
 
+// The rows the dailies hold, by table and identifier: each replaces the
+// rows of its identifier in that table of the weekly.
+using Replacements = std::unordered_map<std::uint32_t, std::vector<std::string>>;
+
 struct Dump {
   std::vector<Licence> active;  // ascending identifiers
   std::vector<char> cls;        // operator class by index of `active`
   std::vector<Slot> slots;      // EN data by index of `active`
+  std::vector<fit::Change> changes;
+  Replacements replaced[kFileCount];
 };
 
 // Index of `id` in the active licences, or -1.
@@ -229,85 +159,111 @@ long Find(const Dump& d, std::uint32_t id) {
   return it - d.active.begin();
 }
 
-// The three files of a dump, all opened before any is read, and how far
-// reading has come.
-struct Reading {
-  Reading(Summary& s, std::string& e) : summary(s), error(e) {}
-  ~Reading() {
-    for (int f : fd) {
-      if (f >= 0) close(f);
-    }
-  }
-  bool Open(const char* folder) {
-    for (int file = 0; file < kFileCount; ++file) {
-      char wanted[names::kPathMax], resolved[names::kPathMax];
-      std::snprintf(wanted, sizeof wanted, "%s/%s", folder, kFileNames[file]);
-      if (!names::Resolve(wanted, resolved, sizeof resolved)) {
-        error = std::string("path too long: ") + wanted;
-        return false;
-      }
-      path[file] = resolved;
-      fd[file] = open(resolved, O_RDONLY | O_CLOEXEC);
-      struct stat st;
-      if (fd[file] < 0 || fstat(fd[file], &st) != 0) {
-        error = "cannot open " + path[file] + ": " + std::strerror(errno);
-        return false;
-      }
-      total += static_cast<std::uint64_t>(st.st_size);
-    }
-    return true;
-  }
+using RowFn = std::function<void(std::uint32_t id, std::string_view* fields)>;
 
-  int fd[kFileCount] = {-1, -1, -1};
-  std::string path[kFileCount];
-  std::uint64_t total = 0, done = 0;
+// The reading of all sources: what is counted, and how far it has come.
+struct Reading {
+  Reading(Summary& s, std::string& e, Progress& p) : summary(s), error(e), progress(p) {}
   Summary& summary;
   std::string& error;
+  Progress& progress;
+  std::uint64_t done = 0;
 };
 
-// Runs `row` on every line of one file; counts rows and wrong field counts.
-bool EachRow(Reading& in, Progress& progress, File file,
-             const std::function<void(std::string_view*)>& row) {
-  LineReader reader(in.fd[file]);
+// Splits a row and checks its shape; its identifier in `id`. Counts what
+// is wrong with it.
+bool RowFields(Reading& in, File file, std::string_view row, std::string_view* fields, std::uint32_t& id) {
+  Summary& s = in.summary;
+  const std::size_t n = SplitFields(row, fields, kMaxFields);
+  const bool fits = file == kHd ? n >= kHdMinFields : n == (file == kEn ? kEnFields : kAmFields);
+  if (!fits) {
+    ++s.bad_fields[file];
+    return false;
+  }
+  if (!ParseId(fields[1], id)) {
+    ++s.bad_id[file];
+    return false;
+  }
+  return true;
+}
+
+// Reads every row of one table of `source`, and calls `row` for each whole
+// one whose identifier `skip` does not hold.
+bool EachRow(Reading& in, Source& source, File file, const Replacements* skip,
+             const std::function<void(std::uint32_t, std::string_view, std::string_view*)>& row) {
+  ReadBytes read;
+  if (!source.OpenTable(file, read, in.error)) return false;
+  RowReader reader(read, FileCode(file));
   Summary& s = in.summary;
   std::string_view fields[kMaxFields];
-  std::string_view line;
-  std::uint64_t base = in.done;
+  std::string_view text;
+  const std::uint64_t base = in.done;
   while (true) {
-    LineReader::Result r = reader.Next(line);
-    if (r == LineReader::kEnd) return true;
-    if (r == LineReader::kError) {
-      in.error = "cannot read " + in.path[file] + ": " + std::strerror(errno);
+    const RowReader::Result r = reader.Next(text);
+    if (r == RowReader::kEnd) return true;
+    if (r == RowReader::kError) {
+      in.error = source.read_error();
       return false;
     }
     in.done = base + reader.consumed();
-    progress.Show(kFileNames[file], in.done);
-    if (r == LineReader::kLine && line.empty()) continue;
+    in.progress.Show(FileName(file), in.done);
     ++s.rows[file];
-    std::size_t n = r == LineReader::kOverlong ? 0 : Split(line, fields);
-    bool fits = file == kHd ? n >= kHdMinFields : n == (file == kEn ? kEnFields : kAmFields);
-    if (!fits) {
+    s.joined[file] += reader.joined();
+    if (r == RowReader::kOverlong) {
       ++s.bad_fields[file];
       continue;
     }
-    row(fields);
+    std::uint32_t id;
+    if (!RowFields(in, file, text, fields, id)) continue;
+    if (skip && skip->count(id)) continue;
+    row(id, text, fields);
   }
 }
 
+// The dailies' rows, each daily's rows of an identifier replacing those an
+// earlier daily had.
+bool ReadDailies(Reading& in, Plan& plan, Dump& d) {
+  for (std::size_t k = 1; k < plan.applied.size(); ++k) {
+    for (int f = 0; f < kFileCount; ++f) {
+      const File file = static_cast<File>(f);
+      Replacements rows;
+      bool ok = EachRow(in, *plan.applied[k], file, nullptr, [&](std::uint32_t id, std::string_view text, std::string_view*) {
+        rows[id].emplace_back(text);
+      });
+      if (!ok) return false;
+      for (auto& [id, list] : rows) d.replaced[file][id] = std::move(list);
+    }
+  }
+  return true;
+}
+
+// One table: the weekly's rows but those the dailies replace, then the
+// dailies' rows.
+bool ReadTable(Reading& in, Plan& plan, Dump& d, File file, const RowFn& row) {
+  const Replacements& replaced = d.replaced[file];
+  bool ok = EachRow(in, *plan.applied[0], file, &replaced,
+                    [&](std::uint32_t id, std::string_view, std::string_view* f) { row(id, f); });
+  if (!ok) return false;
+  std::string_view fields[kMaxFields];
+  for (const auto& [id, rows] : replaced) {
+    for (const std::string& text : rows) {
+      SplitFields(text, fields, kMaxFields);
+      row(id, fields);
+    }
+  }
+  return true;
+}
+
 // HD: the last row of each identifier stands; the licences whose status is A.
-bool ReadHd(Reading& in, Progress& p, Dump& d) {
-  Summary& s = in.summary;
+bool ReadHd(Reading& in, Plan& plan, Dump& d) {
   struct Row {
     Licence licence;
     bool active;
   };
   std::vector<Row> rows;
-  bool ok = EachRow(in, p, kHd, [&](std::string_view* f) {
+  bool ok = ReadTable(in, plan, d, kHd, [&](std::uint32_t id, std::string_view* f) {
     Row r{};
-    if (!ParseId(f[1], r.licence.id)) {
-      ++s.bad_id[kHd];
-      return;
-    }
+    r.licence.id = id;
     r.active = Trimmed(f[5]) == "A";
     ParseExpiry(f[8], r.licence.month, r.licence.year);
     rows.push_back(r);
@@ -323,15 +279,9 @@ bool ReadHd(Reading& in, Progress& p, Dump& d) {
   return true;
 }
 
-bool ReadAm(Reading& in, Progress& p, Dump& d) {
-  Summary& s = in.summary;
+bool ReadAm(Reading& in, Plan& plan, Dump& d) {
   d.cls.assign(d.active.size(), ' ');
-  return EachRow(in, p, kAm, [&](std::string_view* f) {
-    std::uint32_t id;
-    if (!ParseId(f[1], id)) {
-      ++s.bad_id[kAm];
-      return;
-    }
+  return ReadTable(in, plan, d, kAm, [&](std::uint32_t id, std::string_view* f) {
     long i = Find(d, id);
     if (i < 0) return;
     Clean(f[5], &d.cls[static_cast<std::size_t>(i)], 1, true);
@@ -352,44 +302,61 @@ void FillCall(Slot& slot, std::string_view text) {
   std::memcpy(slot.call, kept.data(), kept.size());
 }
 
-// Fills a slot from an EN row: a club's name (or any row without a last name)
-// from the entity name; a street, or else the PO box.
-void FillSlot(Slot& slot, std::string_view* f) {
-  FillCall(slot, f[4]);
-  Clean(f[8], slot.first, kFirstWidth, true);
-  Clean(f[9], slot.middle, kMiddleWidth, true);
-  std::size_t last = Clean(f[10], slot.last, kLastWidth, true);
-  Clean(f[11], slot.suffix, kSuffixWidth, true);
-  bool club = Trimmed(f[23]) == "B";
-  if (club || last == 0) {
-    char entity[kLastWidth];
-    if (Clean(f[7], entity, kLastWidth, true) > 0) {
-      std::memcpy(slot.last, entity, kLastWidth);
-      std::memset(slot.first, ' ', kFirstWidth);
-      std::memset(slot.middle, ' ', kMiddleWidth);
-      std::memset(slot.suffix, ' ', kSuffixWidth);
+// The name and address of an EN row, whole: a club's name (or, for any
+// row without a last name, the entity name) as the last name; a street, or
+// else the PO box.
+Station WholeStation(std::string_view* f) {
+  Station st;
+  st.first = CleanText(f[8]);
+  st.middle = CleanText(f[9]);
+  st.last = CleanText(f[10]);
+  st.suffix = CleanText(f[11]);
+  if (Trimmed(f[23]) == "B" || st.last.empty()) {
+    std::string entity = CleanText(f[7]);
+    if (!entity.empty()) {
+      st.last = std::move(entity);
+      st.first.clear();
+      st.middle.clear();
+      st.suffix.clear();
     }
   }
-  if (Clean(f[15], slot.street, kStreetWidth, true) == 0) {
-    char box[kStreetWidth];
-    std::size_t n = Clean(f[19], box, kStreetWidth, false);
-    if (n > 0) Clean("PO BOX " + std::string(box, n), slot.street, kStreetWidth, true);
+  st.street = CleanText(f[15]);
+  if (st.street.empty()) {
+    const std::string box = CleanText(f[19]);
+    if (!box.empty()) st.street = "PO BOX " + box;
   }
-  Clean(f[16], slot.city, kCityWidth, true);
+  st.city = CleanText(f[16]);
+  return st;
+}
+
+void Put(char* field, std::size_t width, const std::string& text) {
+  std::memset(field, ' ', width);
+  std::memcpy(field, text.data(), std::min(width, text.size()));
+}
+
+// Fills a slot from an EN row, fitted to the record and the label.
+void FillSlot(Dump& d, Slot& slot, std::string_view* f) {
+  FillCall(slot, f[4]);
+  Station st = WholeStation(f);
+  const std::size_t before = d.changes.size();
+  fit::FitStation(st, true, d.changes);
+  slot.change_at = static_cast<std::uint32_t>(before);
+  slot.change_count = static_cast<std::uint8_t>(d.changes.size() - before);
+  Put(slot.first, kFirstWidth, st.first);
+  Put(slot.middle, kMiddleWidth, st.middle);
+  Put(slot.last, kLastWidth, st.last);
+  Put(slot.suffix, kSuffixWidth, st.suffix);
+  Put(slot.street, kStreetWidth, st.street);
+  Put(slot.city, kCityWidth, st.city);
   Clean(f[17], slot.state, kStateWidth, true);
   Clean(f[18], slot.zip, kZipWidth, true);
   slot.filled = true;
 }
 
-bool ReadEn(Reading& in, Progress& p, Dump& d) {
+bool ReadEn(Reading& in, Plan& plan, Dump& d) {
   Summary& s = in.summary;
   d.slots.assign(d.active.size(), Slot{});
-  return EachRow(in, p, kEn, [&](std::string_view* f) {
-    std::uint32_t id;
-    if (!ParseId(f[1], id)) {
-      ++s.bad_id[kEn];
-      return;
-    }
+  return ReadTable(in, plan, d, kEn, [&](std::uint32_t id, std::string_view* f) {
     long i = Find(d, id);
     if (i < 0) {
       ++s.not_active;
@@ -397,7 +364,7 @@ bool ReadEn(Reading& in, Progress& p, Dump& d) {
     }
     Slot& slot = d.slots[static_cast<std::size_t>(i)];
     if (slot.filled) ++s.superseded;
-    FillSlot(slot, f);
+    FillSlot(d, slot, f);
   });
 }
 
@@ -433,8 +400,7 @@ Station MakeStation(const Dump& d, std::size_t i) {
 
 // Hands on every filled slot whose call can be keyed. A call held by more
 // than one active licence goes out once, from the newest (highest) identifier.
-void Emit(const Dump& d, Summary& s, std::FILE* warnings,
-          const std::function<void(const Station&)>& sink) {
+void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
   std::vector<std::uint32_t> order;
   for (std::size_t i = 0; i < d.slots.size(); ++i) {
     if (!d.slots[i].filled) {
@@ -466,12 +432,62 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings,
       ++s.duplicates;
       continue;
     }
-    sink(MakeStation(d, order[k]));
+    const Slot& slot = d.slots[order[k]];
+    sink(MakeStation(d, order[k]), std::span<const fit::Change>(d.changes.data() + slot.change_at, slot.change_count));
     ++s.stations;
   }
 }
 
+std::string Undated(const Source& source, const char* what) {
+  return source.path() + " (" + what + ") states no date (its counts file is missing or names no creation date); " +
+         "--given-order applies the dailies in the order given";
+}
+
 }  // namespace
+
+std::vector<std::string> Plan::Inputs() const {
+  std::vector<std::string> inputs;
+  for (const auto* list : {&applied, &older}) {
+    for (const auto& source : *list) inputs.insert(inputs.end(), source->inputs().begin(), source->inputs().end());
+  }
+  return inputs;
+}
+
+bool Prepare(const std::vector<std::string>& paths, bool given_order, Plan& plan, std::string& error) {
+  std::vector<std::unique_ptr<Source>> sources;
+  for (const std::string& path : paths) {
+    sources.push_back(std::make_unique<Source>());
+    if (!sources.back()->Open(path, error)) return false;
+  }
+  if (sources.empty()) {
+    error = "no licence archive given";
+    return false;
+  }
+  const Source& weekly = *sources[0];
+  if (!weekly.complete()) {
+    error = weekly.NotLicences();
+    return false;
+  }
+  if (!given_order) {
+    for (std::size_t k = 1; k < sources.size(); ++k) {
+      if (!sources[k]->dated()) {
+        error = Undated(*sources[k], "a daily");
+        return false;
+      }
+    }
+    if (sources.size() > 1 && !weekly.dated()) {
+      error = Undated(weekly, "the weekly");
+      return false;
+    }
+    std::stable_sort(sources.begin() + 1, sources.end(),
+                     [](const auto& a, const auto& b) { return a->date() < b->date(); });
+  }
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const bool older = k > 0 && weekly.dated() && sources[k]->dated() && sources[k]->date() < weekly.date();
+    (older ? plan.older : plan.applied).push_back(std::move(sources[k]));
+  }
+  return true;
+}
 
 std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad) {
   std::size_t n = 0;
@@ -492,14 +508,17 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
   return n;
 }
 
-bool Import(const char* folder, const std::function<void(const Station&)>& sink,
-            Summary& summary, int progress_fd, std::FILE* warnings, std::string& error) {
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings,
+            std::string& error) {
+  std::uint64_t total = 0;
+  for (const auto& source : plan.applied) {
+    for (int f = 0; f < kFileCount; ++f) total += source->size(static_cast<File>(f));
+  }
   Dump d;
   {
-    Reading in(summary, error);
-    if (!in.Open(folder)) return false;
-    Progress progress(progress_fd, in.total);
-    if (!ReadHd(in, progress, d) || !ReadAm(in, progress, d) || !ReadEn(in, progress, d)) {
+    Progress progress(progress_fd, total);
+    Reading in(summary, error, progress);
+    if (!ReadDailies(in, plan, d) || !ReadHd(in, plan, d) || !ReadAm(in, plan, d) || !ReadEn(in, plan, d)) {
       return false;
     }
   }
@@ -507,20 +526,35 @@ bool Import(const char* folder, const std::function<void(const Station&)>& sink,
   return true;
 }
 
-void PrintSummary(std::FILE* out, const Summary& s) {
+void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
   // "1 row", "2 rows": every noun here takes an s.
   auto counted = [](std::uint64_t n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
   };
+  auto dated = [](const Source& source) { return source.dated() ? " of " + ShowDate(source.date()) : std::string(", undated"); };
+  for (std::size_t k = 0; k < plan.applied.size(); ++k) {
+    const Source& source = *plan.applied[k];
+    std::fprintf(out, "%s %s%s%s\n", k == 0 ? "weekly" : "daily", source.path().c_str(), dated(source).c_str(),
+                 k == 0 ? "" : ", applied");
+  }
+  for (const auto& source : plan.older) {
+    std::fprintf(out, "daily %s%s, older than the weekly: skipped\n", source->path().c_str(), dated(*source).c_str());
+  }
   std::fprintf(out, "read %s, %s, %s\n", counted(s.rows[kEn], "EN.dat row").c_str(),
                counted(s.rows[kHd], "HD.dat row").c_str(),
                counted(s.rows[kAm], "AM.dat row").c_str());
+  for (File f : {kEn, kHd, kAm}) {
+    if (s.joined[f]) {
+      std::fprintf(out, "joined %s broken across lines\n",
+                   counted(s.joined[f], (std::string(FileName(f)) + " row").c_str()).c_str());
+    }
+  }
   std::fprintf(out, "wrote %s\n", counted(s.stations, "station").c_str());
   auto line = [&](std::uint64_t n, const std::string& noun, const char* why) {
     if (n) std::fprintf(out, "skipped %s %s\n", counted(n, noun.c_str()).c_str(), why);
   };
   for (File f : {kEn, kHd, kAm}) {
-    std::string row = std::string(kFileNames[f]) + " row";
+    std::string row = std::string(FileName(f)) + " row";
     line(s.bad_fields[f], row, "with a wrong field count or cut short");
     line(s.bad_id[f], row, "without a numeric identifier");
   }
@@ -531,24 +565,28 @@ void PrintSummary(std::FILE* out, const Summary& s) {
   line(s.duplicates, "station", "whose call another active licence holds too");
 }
 
-int WriteDiscFromDump(const std::string& disc, const std::string& folder) {
+int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& report) {
   std::vector<Record> records;
+  fit::Log log;
   Summary summary;
   std::string error;
-  bool ok = Import(
-      folder.c_str(), [&](const Station& s) { records.push_back(MakeRecord(s)); }, summary,
-      isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error);
-  if (!ok) {
+  const Sink sink = [&](const Station& s, std::span<const fit::Change> changes) {
+    records.push_back(MakeRecord(s));
+    log.Add(s, changes);
+  };
+  if (!Import(plan, sink, summary, isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error)) {
     std::fprintf(stderr, "mkcalldb: %s; nothing written\n", error.c_str());
     return 1;
   }
   SortRecords(records);
-  std::string failure = WriteDisc(disc, records);
+  const Companion companion{report, log.Report()};
+  std::string failure = WriteDisc(disc, records, report.empty() ? nullptr : &companion);
   if (!failure.empty()) {
     std::fprintf(stderr, "mkcalldb: %s\n", failure.c_str());
     return 1;
   }
-  PrintSummary(stdout, summary);
+  PrintSummary(stderr, plan, summary);
+  log.PrintSummary(stderr, report);
   return 0;
 }
 

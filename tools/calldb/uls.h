@@ -1,26 +1,52 @@
-// Reads the public amateur licence dump (EN.dat, HD.dat, AM.dat, pipe-
-// delimited) and hands on one station per active licence, its fields
-// already cleaned and cut to the record's widths. The station's class is the
-// operator class; its pair and code are the licence's expiry month ("01" to
-// "12") and year ("2031"), both empty when HD has no valid mm/dd/yyyy date.
+// Reads the public amateur licence files (EN.dat, HD.dat, AM.dat, pipe-
+// delimited) of a weekly archive and the daily ones after it, and hands on
+// one station per active licence, its fields cleaned and fitted to the
+// record and the label (fitting.h). The station's class is the operator
+// class; its pair and code are the licence's expiry month ("01" to "12")
+// and year ("2031"), both empty when HD has no valid mm/dd/yyyy date.
+//
+// The dailies are applied after the weekly in the order of the dates their
+// counts files state (countsdate.h), a daily older than the weekly skipped.
+// In each table the rows a daily holds for a unique system identifier
+// replace that table's rows of the identifier in what came before, so that
+// a daily holding only a licence's HD row keeps its name and address.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tools/calldb/fitting.h"
 #include "tools/calldb/station.h"
+#include "tools/calldb/ulssource.h"
 
 namespace uls {
 
-// The dump's three files, in the order they are read.
-enum File { kHd, kAm, kEn, kFileCount };
+// The sources of one import, opened, in the order they are applied.
+struct Plan {
+  std::vector<std::unique_ptr<Source>> applied;  // the weekly, then the dailies
+  std::vector<std::unique_ptr<Source>> older;    // dailies older than the weekly
+  // Every file the import reads.
+  std::vector<std::string> Inputs() const;
+};
+
+// Opens every source of `paths` (the weekly first) and orders the dailies:
+// by their dates, or as given with `given_order`. False with `error` when a
+// source cannot be opened or is no licence archive (the weekly lacks a
+// table, a daily holds none), and, unless `given_order`, when a daily (or,
+// with dailies, the weekly) states no date. A daily's table it does not
+// hold has no rows.
+bool Prepare(const std::vector<std::string>& paths, bool given_order, Plan& plan, std::string& error);
 
 struct Summary {
-  std::uint64_t rows[kFileCount] = {};          // non-empty lines read
-  std::uint64_t bad_fields[kFileCount] = {};    // wrong field count or cut line
+  std::uint64_t rows[kFileCount] = {};          // rows read, of every source applied
+  std::uint64_t joined[kFileCount] = {};        // rows that stood on more than one line
+  std::uint64_t bad_fields[kFileCount] = {};    // wrong field count or overlong
   std::uint64_t bad_id[kFileCount] = {};        // identifier that is not a number
   std::uint64_t not_active = 0;                 // EN rows without an active licence
   std::uint64_t superseded = 0;                 // EN rows replaced by a later one
@@ -36,20 +62,24 @@ struct Summary {
 // blanks trimmed at both ends. Returns the length written before padding.
 std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad);
 
-// Reads the three files from `folder` (names matched whatever their case) and
-// calls `sink` once per station. While it reads, it writes progress lines to
+using Sink = std::function<void(const Station&, std::span<const fit::Change>)>;
+
+// Reads the plan's sources and calls `sink` once per station, with what
+// fitting did to it. While it reads, it writes progress lines to
 // `progress_fd` unless that is -1. Warnings about single stations go to
-// `warnings`. Returns false with `error` set when a file cannot be opened or
-// read; the summary then holds what was counted so far.
-bool Import(const char* folder, const std::function<void(const Station&)>& sink,
-            Summary& summary, int progress_fd, std::FILE* warnings, std::string& error);
+// `warnings`. Returns false with `error` set when a table cannot be read;
+// the summary then holds what was counted so far.
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings,
+            std::string& error);
 
-// Writes the closing summary: rows read, stations written, rows skipped and why.
-void PrintSummary(std::FILE* out, const Summary& summary);
+// Writes the closing summary: each source and its date, rows read and
+// joined, stations written, rows skipped and why.
+void PrintSummary(std::FILE* out, const Plan& plan, const Summary& summary);
 
-// mkcalldb DISC --uls FOLDER: imports the dump, writes the disc's database
-// and the summary. Progress goes to stderr when it is a terminal. Returns the
-// exit status.
-int WriteDiscFromDump(const std::string& disc, const std::string& folder);
+// mkcalldb DISC --uls SOURCES: imports the plan, writes the disc's database
+// (and the report of what fitting cut, when `report` names a file) and the
+// summary, all on standard error. Progress goes there too when it is a
+// terminal. Returns the exit status.
+int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& report);
 
 }  // namespace uls

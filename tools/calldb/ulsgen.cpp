@@ -1,12 +1,17 @@
-// ulsgen: writes a synthetic amateur licence dump (EN.dat, HD.dat, AM.dat)
-// of the real layouts and about the real size, as untidy as the real one, for
-// timing mkcalldb --uls. The same count gives the same files.
+// ulsgen: writes synthetic amateur licence files (EN.dat, HD.dat, AM.dat
+// and counts) of the real layouts and about the real size, as untidy as the
+// real ones, for timing mkcalldb --uls: a weekly, or a daily of changes to
+// it, and the zip archive of either. The same arguments give the same files.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tools/calldb/generator.h"
+#include "tools/calldb/zipwriter.h"
 
 namespace {
 
@@ -170,27 +175,23 @@ std::uint32_t Stride(std::uint32_t n) {
   return s;
 }
 
-}  // namespace
+// A daily of `count` licences: address changes and renewals of licences
+// of the weekly's range, cancellations, and new grants above it.
+void WriteDaily(Out& en, Out& hd, Out& am, std::uint32_t count, std::uint32_t active) {
+  const std::uint32_t span = active * 3;  // the weekly's identifiers lie below 1000000 + span
+  for (std::uint32_t n = 0; n < count; ++n) {
+    const std::uint32_t kind = Below(6);
+    const bool fresh = kind == 5;
+    const std::uint32_t id = fresh ? 1000000 + span + n : 1000000 + Below(span);
+    const std::string call = GeneratedStation(fresh ? active + n % active : Below(active)).call;
+    const bool club = Below(33) == 0;
+    if (kind != 2) WriteEn(en, id, call, club);  // a renewal holds only its HD row
+    WriteHd(hd, id, call, kind == 4 ? 'C' : 'A');
+    if (fresh) WriteAm(am, id, call, club);
+  }
+}
 
-int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--active")) {
-    std::fprintf(stderr,
-                 "usage: ulsgen FOLDER [--active N]\n"
-                 "Writes EN.dat, HD.dat and AM.dat of a synthetic dump with N active licences\n"
-                 "(%u by default), four fifths as many lapsed ones, history rows and untidy\n"
-                 "rows, into the existing FOLDER.\n",
-                 kDefaultActive);
-    return 2;
-  }
-  std::uint32_t active = kDefaultActive;
-  if (argc == 4) active = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
-  if (active == 0 || active > kGeneratedMax / 2) {
-    std::fprintf(stderr, "ulsgen: N must be from 1 to %u\n", kGeneratedMax / 2);
-    return 2;
-  }
-  std::string folder = argv[1];
-  Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}},
-      am{Create(folder, "AM.dat"), {}};
+void WriteWeekly(Out& en, Out& hd, Out& am, std::uint32_t active) {
   std::uint32_t stride = Stride(active);
   std::uint32_t id = 1000000, made = 0, old = 0;
   while (made < active) {
@@ -213,11 +214,70 @@ int main(int argc, char** argv) {
     WriteHd(hd, id, call, status);
     WriteAm(am, id, call, club);
   }
-  for (std::FILE* f : {en.file, hd.file, am.file}) {
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: ulsgen FOLDER [--active N] [--daily N] [--date MM/DD/YYYY] [--zip FILE]\n"
+               "Writes EN.dat, HD.dat, AM.dat and counts of a synthetic weekly with N active\n"
+               "licences (%u by default), four fifths as many lapsed ones, history rows and\n"
+               "untidy rows, into the existing FOLDER; with --daily, a daily of N licences\n"
+               "changed, renewed, cancelled and granted among the weekly's. The counts file\n"
+               "states the date (06/02/2024 by default); --zip also writes the zip archive of\n"
+               "the four files.\n",
+               kDefaultActive);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return Usage();
+  std::string folder = argv[1], date = "06/02/2024", zip;
+  std::uint32_t active = kDefaultActive, daily = 0;
+  for (int i = 2; i < argc; i += 2) {
+    if (i + 1 >= argc) return Usage();
+    const std::string option = argv[i], value = argv[i + 1];
+    if (option == "--active") {
+      active = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    } else if (option == "--daily") {
+      daily = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+    } else if (option == "--date") {
+      date = value;
+    } else if (option == "--zip") {
+      zip = value;
+    } else {
+      return Usage();
+    }
+  }
+  if (active == 0 || active > kGeneratedMax / 2) {
+    std::fprintf(stderr, "ulsgen: N must be from 1 to %u\n", kGeneratedMax / 2);
+    return 2;
+  }
+  // Each daily its own sequence, so that dailies of other dates differ.
+  if (daily) {
+    for (char c : date) state = state * 31 + static_cast<unsigned char>(c);
+  }
+  Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}},
+      am{Create(folder, "AM.dat"), {}}, counts{Create(folder, "counts"), {}};
+  if (daily) {
+    WriteDaily(en, hd, am, daily, active);
+  } else {
+    WriteWeekly(en, hd, am, active);
+  }
+  std::fprintf(counts.file, "File Creation Date: %s 05:00:00\r\n", date.c_str());
+  for (std::FILE* f : {en.file, hd.file, am.file, counts.file}) {
     if (std::fclose(f) != 0) {
       std::perror("ulsgen");
       return 1;
     }
   }
-  return 0;
+  if (zip.empty()) return 0;
+  std::vector<zipwriter::Member> members;
+  for (const char* name : {"counts", "AM.dat", "EN.dat", "HD.dat"}) members.push_back({name, {}, folder + "/" + name});
+  unlink(zip.c_str());
+  const std::string failure = zipwriter::Write(zip, members);
+  if (failure.empty()) return 0;
+  std::fprintf(stderr, "ulsgen: %s\n", failure.c_str());
+  return 1;
 }

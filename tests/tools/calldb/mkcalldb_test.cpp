@@ -92,7 +92,7 @@ TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {
       {good + "QRST,,,,,,,,,,,\n", "s.csv:3:"},
       {good + ",,,,,,,,,,,\n", "s.csv:3:"},
       {good + "Q2A-,,,,,,,,,,,\n", "s.csv:3:"},
-      {good + "QR2AB,ABCDEFGHIJKL,,,,,,,,,,\n", "s.csv:3: first"},
+      {good + "QR2AB,,,WOLFESCHLEGELSTEINHAUSEN,,,,,,,,\n", "s.csv:3: last"},
       {good + "QR2AB,,,,,,,,123456,,,\n", "s.csv:3: zip"},
       {good + "QR2AB,,,,,,\"A\x1A\",,,,,\n", "s.csv:3: city holds a control character"},
       {good + "\n\nq3vw,,,,,,,,,,,\n", "s.csv:5: call q3vw has the key of line 2"},
@@ -122,6 +122,8 @@ TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
   ScratchDir dir;
   ChildResult r = Mkcalldb({dir / "disc", "--count", "300"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "300 stations written to " + dir / "disc" + "\n");
+  EXPECT_EQ(r.out, "");
   std::string bytes = ReadFile(DiscFile(dir / "disc"));
   ASSERT_EQ(bytes.size(), 300u * 129);
   const std::pair<std::size_t, const char*> documented[] = {
@@ -147,24 +149,92 @@ TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
 }
 
-TEST(MkcalldbArgumentsTest, HelpAndMistakes) {
+TEST(MkcalldbArgumentsTest, HelpAndMistakesNamingTheWordAtFault) {
   ChildResult help = Mkcalldb({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: mkcalldb"), std::string::npos);
   ScratchDir dir;
-  const std::vector<std::string> mistakes[] = {
-      {}, {"--count", "5"}, {dir / "d", "--count", "x"}, {dir / "d", "--count", "99999999"},
-      {dir / "d", "--count"}, {dir / "d", "--csv"}, {dir / "d", "--uls", "x"}};
-  for (const auto& args : mistakes) {
-    ChildResult r = Mkcalldb(args);
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.err.find("mkcalldb: "), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "d"));
+  const std::string d = dir / "d";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "the first argument is the disc folder"},
+      {{"--count", "5"}, "the first argument is the disc folder, not '--count'"},
+      {{d, "--count", "x"}, "the count must be a number from 0 to 1757600, not 'x'"},
+      {{d, "--count", "99999999"}, "the count must be a number from 0 to 1757600, not '99999999'"},
+      {{d, "--count"}, "--count needs a number"},
+      {{d, "--count", "1", "--count", "2"}, "--count is given twice"},
+      {{d, "-count", "5"}, "unknown option '-count'"},
+      {{d, "--csv"}, "--csv needs a FILE"},
+      {{d, "--csv", "a.csv", "b.csv"}, "unexpected argument 'b.csv'"},
+      {{d, "--csv", "a.csv", "--uls", "x.zip"}, "--uls and --csv cannot be combined"},
+      {{d, "--csv", "a.csv", "--report"}, "--report needs a FILE"},
+      {{d, "--csv", "a.csv", "--report", "--given-order"}, "--report needs a FILE"},
+      {{d, "--uls"}, "--uls needs the weekly archive or folder"},
+      {{d, "--uls", "--given-order"}, "--uls needs the weekly archive or folder"},
+      {{d, "--given-order"}, "--given-order is for --uls"},
+      {{d, "--report", "r.txt"}, "--report is for --csv and --uls"},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = Mkcalldb(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "mkcalldb: " + c.message + "\nTry 'mkcalldb --help'.\n");
+    EXPECT_FALSE(std::filesystem::exists(d));
   }
   WriteFile(dir / "file", "");
   ChildResult r = Mkcalldb({dir / "file", "--count", "1"});  // a file is no folder
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("cannot make the folder"), std::string::npos) << r.err;
+}
+
+TEST(MkcalldbCsvTest, FitsTheLabelFirstAndRefusesOnlyWhatStillDoesNotFit) {
+  ScratchDir dir;
+  WriteFile(dir / "s.csv", kHeader +
+                               "K1AB,CHRISTOPHER,Q,WOLFESCHLEGELSTEIN,JR,1234 NORTHWEST SPRINGFIELD PARKWAY APT 12,"
+                               "BOSTON,MA,02108,E,,\n"
+                               "K1CD,,,SILICON VALLEY AMATEUR RADIO CLUB,,12345 CONSTITUTIONAL BICENTENNIAL,X,CA,,,,\n"
+                               "K1EF,ANN,,LEE,,1 ELM ST,BOSTON,MA,02108,,,\n");
+  ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv", "--report", dir / "r.tsv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "3 stations written to " + dir / "disc" + "\n"
+                   "abbreviated 1 street and 1 name to fit\n"
+                   "shortened 1 first name to an initial\n" +
+                   dir / "r.tsv" + " lists this station\n");
+  EXPECT_EQ(ReadFile(dir / "r.tsv"), "call\tfield\twritten\twhole\nK1AB\tfirst\tC\tCHRISTOPHER\n");
+  const std::string bytes = ReadFile(DiscFile(dir / "disc"));
+  ASSERT_EQ(bytes.size(), 3u * 129);
+  const std::string k1ab = bytes.substr(0, 129), k1cd = bytes.substr(129, 129), k1ef = bytes.substr(2 * 129);
+  EXPECT_EQ(k1ab.substr(FirstName.offset, FirstName.width), Pad("C", FirstName.width));
+  EXPECT_EQ(k1ab.substr(Street.offset, Street.width), Pad("1234 NW SPRINGFIELD PKWY APT 12", Street.width));
+  EXPECT_EQ(k1cd.substr(LastName.offset, LastName.width), Pad("SILICON VALLEY ARC", LastName.width));
+  // Longer than the label but within its field: kept whole.
+  EXPECT_EQ(k1cd.substr(Street.offset, Street.width), Pad("12345 CONSTITUTIONAL BICENTENNIAL", Street.width));
+  EXPECT_EQ(k1ef.substr(Street.offset, Street.width), Pad("1 ELM ST", Street.width));
+
+  WriteFile(dir / "long.csv", kHeader + "K1AB,,,LEE,,12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HIGHWAY,,,,,,\n");
+  r = Mkcalldb({dir / "disc2", "--csv", dir / "long.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("long.csv:2: street \"12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HWY\" is longer than 35"),
+            std::string::npos)
+      << r.err;
+  // The report may not replace the input.
+  r = Mkcalldb({dir / "disc3", "--csv", dir / "s.csv", "--report", dir / "s.csv"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is the input"), std::string::npos) << r.err;
+}
+
+// Address space runs out: a message and status 1, not an abort. Only where
+// no sanitizer reserves address space of its own.
+TEST(MkcalldbMemoryTest, OutOfMemoryEndsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve address space";
+#endif
+  ScratchDir dir;
+  ChildResult r = RunChild({"/bin/sh", "-c", "ulimit -v 60000 && exec \"$0\" \"$@\"", MKCALLDB_PATH, dir / "disc"}, "/");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "mkcalldb: out of memory\n");
+  EXPECT_FALSE(testsupport::Exists(dir / "disc/cdb0/quorbit.129"));
 }
 
 }  // namespace

@@ -8,19 +8,12 @@
 
 #include "tests/qlook/disc.h"
 #include "tests/support/pty.h"
+#include "tests/tools/calldb/uls_fixture.h"
 
 namespace {
 
-// Lines 7 to 10 of a lookup, each with its CR LF, or line 7 alone.
 std::string Answer(const std::string& disc, const std::string& call) {
-  ChildResult r = RunChild({QLOOK_PATH, call}, disc);
-  std::string out = r.out;
-  for (int i = 0; i < 6; ++i) {
-    std::size_t end = out.find("\r\n");
-    if (end == std::string::npos) return "";
-    out.erase(0, end + 2);
-  }
-  return out;
+  return ulstest::Answer(QLOOK_PATH, disc, call);
 }
 
 class UlsDiscTest : public ::testing::Test {
@@ -41,7 +34,10 @@ ChildResult* UlsDiscTest::made_;
 
 TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
   ASSERT_EQ(made_->status, 0) << made_->err;
-  EXPECT_EQ(made_->out,
+  // Not a terminal: no progress, only the one warning and the summary.
+  EXPECT_EQ(made_->err,
+            "mkcalldb: call \"KAB1CD\" (identifier 3000030) cannot be keyed: skipped\n"
+            "weekly " ULS_DATA ", undated\n"
             "read 22 EN.dat rows, 22 HD.dat rows, 15 AM.dat rows\n"
             "wrote 14 stations\n"
             "skipped 2 EN.dat rows with a wrong field count or cut short\n"
@@ -50,9 +46,12 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
             "skipped 4 EN.dat rows without an active licence\n"
             "skipped 1 EN.dat row replaced by a later row of the same licence\n"
             "skipped 2 active licences without an EN.dat row\n"
-            "skipped 1 station whose call cannot be keyed\n");
-  // Not a terminal: no progress, only the one warning.
-  EXPECT_EQ(made_->err, "mkcalldb: call \"KAB1CD\" (identifier 3000030) cannot be keyed: skipped\n");
+            "skipped 1 station whose call cannot be keyed\n"
+            "abbreviated 1 street and 1 name to fit\n"
+            "shortened 1 first name to an initial\n"
+            "1 station with a cut name, street or city (1 name, 0 streets, 1 city)\n"
+            "--report FILE lists this station\n");
+  EXPECT_EQ(made_->out, "");
   EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 14u * 129);
 }
 
@@ -69,9 +68,10 @@ TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
       {"NA3X", "NA3X  E  (02)  2031\r\nKIM   LEE \r\n4 BAY ST\r\nDOVER, DE 19901\r\n"},
       {"AA4BB", "AA4BB  A  (03)  2032\r\nSAM   PARKER \r\n5 PEACH LN\r\nATLANTA, GA 30303\r\n"},
       {"KB5ABC", "KB5ABC  T  (04)  2034\r\nMARIA   GARCIA \r\n66 RIVER RD\r\nAUSTIN, TX 78701\r\n"},
-      // A club: entity name cut to 20, no class, the PO box as street.
+      // A club: entity name with its club words shortened, no class, the PO
+      // box as street.
       {"W6CLB",
-       " W6CLB     (12)  2030\r\n   SILICON VALLEY AMATE \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n"},
+       " W6CLB     (12)  2030\r\n   SILICON VALLEY ARC \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n"},
       // UTF-8 (a letter with a base, a letter without), Latin-1, quotes.
       {"KH6XYZ", "KH6XYZ  G  (08)  2028\r\nRENE   KA?AHUMANU \r\n8 LAVA RD\r\nHILO, HI 96720\r\n"},
       {"AL7Q", "AL7Q  N  (09)  2029\r\nHANS   MULLER \r\n3 BJORN WAY\r\nJUNEAU, AK 99801\r\n"},
@@ -79,9 +79,11 @@ TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
        " K7QUO  E  (10)  2030\r\nROBERT BUD   O'NEIL \r\nTHE LODGE 9 PINE RD\r\nBOISE, ID 83702\r\n"},
       // The active one of two licences that held the call.
       {"K1ABC", " K1ABC  G  (07)  2035\r\nNEW   NEWMAN \r\n21 NOW RD\r\nSALEM, MA 01970\r\n"},
+      // Fitted to the label: the first name as its initial, the street
+      // abbreviated, the last name and the city cut at their fields.
       {"W9LNG",
-       " W9LNG  E  (12)  2031\r\nMAXIMILIANU X WOLFESCHLEGELSTEINHA III\r\n"
-       "12345 NORTH SOUTHWEST BOULEVARD OF\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
+       " W9LNG  E  (12)  2031\r\nM X WOLFESCHLEGELSTEINHA III\r\n"
+       "12345 N SW BLVD OF THE AMERICAS\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
       // An HD row of ten fields; a station whose AM row was cut.
       {"N0HD", " N0HD  T  (06)  2031\r\nTEN   FIELDS \r\n41 ELD RD\r\nOMAHA, NE 68102\r\n"},
       {"W0AM", " W0AM     (06)  2031\r\nCUT   CLASS \r\n42 AM RD\r\nFARGO, ND 58102\r\n"},
@@ -102,8 +104,7 @@ TEST(UlsImportRun, AMissingFileWritesNothing) {
   WriteFile(dir / "dump/HD.dat", "");
   ChildResult r = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", dir / "dump"}, "/");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("AM.dat: No such file or directory; nothing written"), std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err, "mkcalldb: " + (dir / "dump") + " is not a licence archive: it lacks AM.dat; nothing written\n");
   EXPECT_EQ(r.out, "");
   EXPECT_FALSE(std::filesystem::exists(dir / "disc"));
 }

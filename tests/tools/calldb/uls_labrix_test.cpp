@@ -63,7 +63,7 @@ TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
 
   const std::string labels =
       "\x0e* K1A *\r\nALICE B ADAMS \r\n1 ELM ST\r\nBOSTON, MA 02108\r\n\r\n\r\n"
-      "\x0e* W6CLB *\r\n   SILICON VALLEY AMATE \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n\r\n\r\n"
+      "\x0e* W6CLB *\r\n   SILICON VALLEY ARC \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n\r\n\r\n"
       "\x0e* KH6XYZ/P *\r\nRENE   KA?AHUMANU \r\n8 LAVA RD\r\nHILO, HI 96720\r\n\r\n\r\n";
   tmux.Run({"send-keys", "-t", "uls", "S"});
   ASSERT_TRUE(WaitFor([&] { return ReadFile(dir / "work/LABRIX.LBL") == labels && menu(); }))

@@ -33,7 +33,7 @@ TEST(UlsLargeDump, QlookFindsStationsPastTheDesignedRecordCount) {
   WriteDump(dir.path());
   ChildResult made = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", dir.path()}, "/", "", 240000);
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_NE(made.out.find("wrote 800000 stations\n"), std::string::npos) << made.out;
+  EXPECT_NE(made.err.find("wrote 800000 stations\n"), std::string::npos) << made.err;
   EXPECT_EQ(ReadFile(DiscFile(dir / "disc")).size(), std::size_t{kStations} * 129);
   // Generated station n is record n in key order.
   for (std::uint32_t n : {0u, 514999u, 515000u, 700001u, kStations - 1}) {

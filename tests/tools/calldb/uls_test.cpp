@@ -13,39 +13,13 @@
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
 #include "tests/tools/calldb/fold_cases.h"
+#include "tests/tools/calldb/uls_fixture.h"
 
 namespace {
 
-// A row of `count` '|'-separated fields, with the 1-based positions in `set`.
-std::string Row(std::size_t count, const std::map<int, std::string>& set) {
-  std::string row;
-  for (std::size_t i = 1; i <= count; ++i) {
-    if (i > 1) row += '|';
-    auto it = set.find(static_cast<int>(i));
-    if (it != set.end()) row += it->second;
-  }
-  return row;
-}
-
-std::string En(const std::string& id, const std::string& call, std::map<int, std::string> set = {},
-               std::size_t count = 30) {
-  set.emplace(1, "EN");
-  set.emplace(2, id);
-  set.emplace(5, call);
-  set.emplace(24, "I");
-  return Row(count, set) + "\n";
-}
-
-std::string Hd(const std::string& id, const std::string& call, const std::string& status,
-               const std::string& expiry = "06/30/2031", std::size_t count = 51) {
-  return Row(count, {{1, "HD"}, {2, id}, {5, call}, {6, status}, {7, "HA"},
-                     {8, "06/30/2021"}, {9, expiry}}) + "\n";
-}
-
-std::string Am(const std::string& id, const std::string& call, const std::string& cls,
-               std::size_t count = 18) {
-  return Row(count, {{1, "AM"}, {2, id}, {5, call}, {6, cls}}) + "\n";
-}
+using ulstest::Am;
+using ulstest::En;
+using ulstest::Hd;
 
 std::string Clean(const std::string& in, std::size_t width) {
   char out[64];
@@ -99,12 +73,14 @@ class UlsImport : public ::testing::Test {
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* warn = open_memstream(&buf, &len);
-    bool ok = uls::Import(
-        dir_.c_str(), [&](const Station& s) {
-          EXPECT_EQ(StationProblem(s), "") << s.call;
-          stations_[s.call] = s;
-        }, summary_,
-        progress_fd, warn, error_);
+    uls::Plan plan;
+    bool ok = uls::Prepare({dir_}, false, plan, error_) &&
+              uls::Import(
+                  plan, [&](const Station& s, std::span<const fit::Change>) {
+                    EXPECT_EQ(StationProblem(s), "") << s.call;
+                    stations_[s.call] = s;
+                  },
+                  summary_, progress_fd, warn, error_);
     std::fclose(warn);
     warnings_.assign(buf, len);
     std::free(buf);
@@ -158,7 +134,7 @@ TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
   EXPECT_EQ(s.middle, "Q");
   EXPECT_EQ(s.last, "SMITH");
   EXPECT_EQ(s.suffix, "JR");
-  EXPECT_EQ(s.street, "123 MAIN STREET APARTMENT 4B AND TH");  // 35, PO box unused
+  EXPECT_EQ(s.street, "123 MAIN ST APT 4B AND THEN");  // fitted to the label, PO box unused
   EXPECT_EQ(s.city, "OKLAHOMA CITY");
   EXPECT_EQ(s.state, "OK");
   EXPECT_EQ(s.zip, "73102");
@@ -178,7 +154,7 @@ TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
         Am("20", "W6CLB", ""));
   ASSERT_TRUE(Run());
   const Station& club = stations_.at("W6CLB");
-  EXPECT_EQ(club.last, "SILICON VALLEY AMATE");
+  EXPECT_EQ(club.last, "SILICON VALLEY ARC");
   EXPECT_EQ(club.first + club.middle + club.suffix, "");
   EXPECT_EQ(club.street, "PO BOX 4711");
   EXPECT_EQ(club.line_char, "");
@@ -254,7 +230,7 @@ TEST_F(UlsImport, RowsAcrossBufferBoundsAndAnOverlongLine) {
     std::string id = std::to_string(100000 + i), call = call_of(i);
     en += En(id, call, {{8, std::string(200, 'N')}, {11, "LAST" + id}});
     hd += Hd(id, call, "A");
-    if (i == 5000) en += std::string(3 << 20, 'X') + "\n";
+    if (i == 5000) en += "EN|" + std::string(3 << 20, 'X') + "\n";
   }
   Files(en, hd, "");
   ASSERT_TRUE(Run());
@@ -305,7 +281,7 @@ TEST(UlsSummary, TellsRowsStationsAndEveryReasonForASkip) {
   char* buf = nullptr;
   std::size_t len = 0;
   std::FILE* f = open_memstream(&buf, &len);
-  uls::PrintSummary(f, s);
+  uls::PrintSummary(f, uls::Plan{}, s);
   std::fclose(f);
   std::string text(buf, len);
   std::free(buf);

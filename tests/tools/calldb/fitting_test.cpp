@@ -1,0 +1,253 @@
+// Names and addresses made to fit the record and the label: the
+// abbreviations, how far they go, and what is cut when they are not enough.
+#include "tools/calldb/fitting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/calldb/abbreviations.h"
+
+namespace {
+
+using fit::Field;
+using fit::How;
+
+Station Address(const std::string& street, const std::string& city = "TOWN") {
+  Station s;
+  s.call = "K1ABC";
+  s.first = "ANN";
+  s.last = "LEE";
+  s.street = street;
+  s.city = city;
+  return s;
+}
+
+struct Told {
+  Field field;
+  How how;
+};
+
+std::vector<Told> Fit(Station& s, bool may_cut = true) {
+  std::vector<fit::Change> changes;
+  fit::FitStation(s, may_cut, changes);
+  std::vector<Told> told;
+  for (const fit::Change& c : changes) told.push_back({c.field, c.how});
+  return told;
+}
+
+bool operator==(const Told& a, const Told& b) { return a.field == b.field && a.how == b.how; }
+
+TEST(FitStreet, AbbreviatesFromTheEndOnlyAsFarAsNeededThenCutsAtAWord) {
+  struct Case {
+    const char* whole;
+    const char* written;
+    std::vector<Told> told;
+  } cases[] = {
+      // Nothing that fits is changed, however long its words.
+      {"1234 NORTHWEST SPRINGFIELD PKWY", "1234 NORTHWEST SPRINGFIELD PKWY", {}},
+      {"12 NORTH BOULEVARD APARTMENT 4", "12 NORTH BOULEVARD APARTMENT 4", {}},
+      // Suffix, then directional, stopping once it fits.
+      {"1234 NORTHWEST SPRINGFIELD PARKWAY APT 12", "1234 NW SPRINGFIELD PKWY APT 12",
+       {{Field::kStreet, How::kAbbreviated}}},
+      {"12345 WEST SPRINGFIELD BOULEVARD", "12345 WEST SPRINGFIELD BLVD", {{Field::kStreet, How::kAbbreviated}}},
+      // A unit after the street goes first, the earlier unit stays.
+      {"100 MAIN ST APARTMENT 12 BUILDING 7", "100 MAIN ST APARTMENT 12 BLDG 7",
+       {{Field::kStreet, How::kAbbreviated}}},
+      {"4 LAKESIDE MEADOWBROOK WAY NORTH", "4 LAKESIDE MEADOWBROOK WAY N", {{Field::kStreet, How::kAbbreviated}}},
+      {"POST OFFICE BOX 123456 ANNEX 7890", "POST OFFICE BOX 123456 ANX 7890",
+       {{Field::kStreet, How::kAbbreviated}}},
+      {"POST OFFICE BOX 1234567 RURAL ROUTE 9", "POST OFFICE BOX 1234567 RR 9",
+       {{Field::kStreet, How::kAbbreviated}}},
+      {"APARTMENT 1 POST OFFICE BOX 12345678", "APARTMENT 1 PO BOX 12345678", {{Field::kStreet, How::kAbbreviated}}},
+      // Small letters keep their case; a directional is written in capitals.
+      {"1234 Northwest Springfield Parkway Apt 12", "1234 NW Springfield Pkwy Apt 12",
+       {{Field::kStreet, How::kAbbreviated}}},
+      {"1234 northwest springfield parkway apt 12", "1234 NW springfield pkwy apt 12",
+       {{Field::kStreet, How::kAbbreviated}}},
+      // Still too long: cut after the last whole word, never inside a number.
+      {"9 OLD SETTLERS CEMETERY RD #12345", "9 OLD SETTLERS CEMETERY RD", {{Field::kStreet, How::kCut}}},
+      {"12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HIGHWAY", "12345 CONSTITUTIONAL",
+       {{Field::kStreet, How::kAbbreviated}, {Field::kStreet, How::kCut}}},
+      // One word longer than the label: cut at its width.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", {{Field::kStreet, How::kCut}}},
+  };
+  for (const Case& c : cases) {
+    Station s = Address(c.whole);
+    EXPECT_EQ(Fit(s), c.told) << c.whole;
+    EXPECT_EQ(s.street, c.written) << c.whole;
+    EXPECT_LE(s.street.size(), fit::kLabelWidth) << c.whole;
+  }
+}
+
+TEST(FitStreet, WordsKeepTheirMarksAndSpacing) {
+  std::string text = "1  MAIN AVENUE., SUITE; WEST:";
+  EXPECT_TRUE(abbrev::ShortenToFit(text, 0, abbrev::Table::kStreet));
+  EXPECT_EQ(text, "1  MAIN AVE., STE; W:");
+  text = "ELM AVENUE";
+  EXPECT_FALSE(abbrev::ShortenToFit(text, 10, abbrev::Table::kStreet));
+  EXPECT_EQ(text, "ELM AVENUE");
+  // A word that only looks like an entry is no entry.
+  text = "AVENUES STREETCAR NORTHWESTERN";
+  EXPECT_FALSE(abbrev::ShortenToFit(text, 0, abbrev::Table::kStreet));
+}
+
+TEST(FitStreet, TheTablesHoldThePublishedForms) {
+  struct Case {
+    abbrev::Table table;
+    const char* words;
+    const char* short_form;
+  } cases[] = {
+      {abbrev::Table::kStreet, "AVENUE", "AVE"},     {abbrev::Table::kStreet, "BOULEVARD", "BLVD"},
+      {abbrev::Table::kStreet, "PARKWAY", "PKWY"},   {abbrev::Table::kStreet, "ROAD", "RD"},
+      {abbrev::Table::kStreet, "STREET", "ST"},      {abbrev::Table::kStreet, "TRAIL", "TRL"},
+      {abbrev::Table::kStreet, "CROSSING", "XING"},  {abbrev::Table::kStreet, "NORTH", "N"},
+      {abbrev::Table::kStreet, "SOUTHWEST", "SW"},   {abbrev::Table::kStreet, "APARTMENT", "APT"},
+      {abbrev::Table::kStreet, "BUILDING", "BLDG"},  {abbrev::Table::kStreet, "FLOOR", "FL"},
+      {abbrev::Table::kStreet, "SUITE", "STE"},      {abbrev::Table::kStreet, "ROOM", "RM"},
+      {abbrev::Table::kStreet, "UNIT", ""},          {abbrev::Table::kStreet, "PARK", ""},
+      {abbrev::Table::kClub, "AMATEUR RADIO CLUB", "ARC"},
+      {abbrev::Table::kClub, "AMATEUR RADIO ASSOCIATION", "ARA"},
+      {abbrev::Table::kClub, "AMATEUR RADIO SOCIETY", "ARS"},
+      {abbrev::Table::kClub, "ASSOCIATION", "ASSN"}, {abbrev::Table::kClub, "AVENUE", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(abbrev::Lookup(c.table, c.words).short_form, c.short_form) << c.words;
+}
+
+TEST(FitName, TheFirstNameBecomesItsInitialWhereTheNameLineWouldBeCut) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* suffix;
+    const char* written;
+  } cases[] = {
+      {"CHRISTOPHER", "VANDERBILT", "III", "CHRISTOPHER"},  // 28 characters: fits
+      {"CHRISTOPHER", "WOLFESCHLEGELSTEIN", "JR", "C"},     // 35
+      {"ANNE", "WOLFESCHLEGELSTEINHA", "III", "ANNE"},      // 31: fits exactly
+      {"ANNEE", "WOLFESCHLEGELSTEINHA", "III", "A"},        // 32
+      {"MARYELIZABETH", "LEE", "", "M"},                    // longer than its field
+      {"J", "WOLFESCHLEGELSTEINHAUSEN", "III", "J"},
+  };
+  for (const Case& c : cases) {
+    Station s = Address("1 MAIN ST");
+    s.first = c.first;
+    s.middle = "Q";
+    s.last = c.last;
+    s.suffix = c.suffix;
+    Fit(s);
+    EXPECT_EQ(s.first, c.written) << c.first << " " << c.last;
+    EXPECT_LE(fit::NameLineWidth(s), fit::kLabelWidth) << c.first << " " << c.last;
+    EXPECT_EQ(s.suffix, c.suffix);  // an initial always makes room for the suffix
+  }
+}
+
+TEST(FitName, MiddleNameLastNameAndSuffixAtTheirWidths) {
+  Station s = Address("1 MAIN ST");
+  s.middle = "QUINCY";
+  s.last = "WOLFESCHLEGELSTEINHAUSEN";
+  s.suffix = "JUNIOR";
+  EXPECT_EQ(Fit(s), (std::vector<Told>{{Field::kLast, How::kCut}, {Field::kSuffix, How::kCut}}));
+  EXPECT_EQ(s.middle, "Q");
+  EXPECT_EQ(s.last, "WOLFESCHLEGELSTEINHA");
+  EXPECT_EQ(s.suffix, "JUNI");
+}
+
+TEST(FitName, ClubNamesTakeTheClubWordsFromTheirEnd) {
+  struct Case {
+    const char* whole;
+    const char* written;
+    std::vector<Told> told;
+  } cases[] = {
+      {"BOSTON AMATEUR RADIO", "BOSTON AMATEUR RADIO", {}},
+      {"SILICON VALLEY AMATEUR RADIO CLUB", "SILICON VALLEY ARC", {{Field::kLast, How::kAbbreviated}}},
+      {"WASHINGTON COUNTY AMATEUR RADIO CLUB", "WASHINGTON CNTY ARC", {{Field::kLast, How::kAbbreviated}}},
+      {"MIDDLE TENNESSEE AMATEUR RADIO SOCIETY INC", "MIDDLE TENNESSEE ARS",
+       {{Field::kLast, How::kAbbreviated}, {Field::kLast, How::kCut}}},
+      {"NORTHERN OHIO RADIO ASSOCIATION", "NORTHERN OHIO RADIO",
+       {{Field::kLast, How::kAbbreviated}, {Field::kLast, How::kCut}}},
+      {"DELAWARE VALLEY DX FOUNDATION", "DELAWARE VALLEY DX F", {{Field::kLast, How::kCut}}},
+  };
+  for (const Case& c : cases) {
+    Station s = Address("1 MAIN ST");
+    s.first.clear();
+    s.last = c.whole;
+    EXPECT_EQ(Fit(s), c.told) << c.whole;
+    EXPECT_EQ(s.last, c.written) << c.whole;
+  }
+}
+
+TEST(FitCity, ACityKeepsItsCutAtTheRecordsWidth) {
+  Station s = Address("1 MAIN ST", "RANCHO SANTA MARGARITA");
+  EXPECT_EQ(Fit(s), (std::vector<Told>{{Field::kCity, How::kCut}}));
+  EXPECT_EQ(s.city, "RANCHO SANTA MARGARI");
+  Station fits = Address("1 MAIN ST", "SOUTH SAN FRANCISCO");
+  EXPECT_TRUE(Fit(fits).empty());
+  EXPECT_EQ(fits.city, "SOUTH SAN FRANCISCO");
+}
+
+TEST(FitWithoutCuts, WhatStillDoesNotFitIsLeftForTheRecordsCheck) {
+  Station s = Address("12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HIGHWAY", "RANCHO SANTA MARGARITA");
+  s.first = "CHRISTOPHER";
+  s.last = "NORTHERN OHIO RADIO ASSOCIATION";
+  s.suffix = "JUNIOR";
+  EXPECT_EQ(Fit(s, false), (std::vector<Told>{{Field::kFirst, How::kInitial},
+                                              {Field::kLast, How::kAbbreviated},
+                                              {Field::kStreet, How::kAbbreviated}}));
+  EXPECT_EQ(s.street, "12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HWY");
+  EXPECT_EQ(s.last, "NORTHERN OHIO RADIO ASSN");
+  EXPECT_EQ(s.city, "RANCHO SANTA MARGARITA");
+  EXPECT_EQ(s.suffix, "JUNIOR");
+  EXPECT_NE(StationProblem(s), "");
+  // A street the label cuts but the record holds stays as it is.
+  Station kept = Address("12345 CONSTITUTIONAL BICENTENNIAL");
+  EXPECT_TRUE(Fit(kept, false).empty());
+  EXPECT_EQ(kept.street, "12345 CONSTITUTIONAL BICENTENNIAL");
+  EXPECT_EQ(StationProblem(kept), "");
+}
+
+std::string Summary(const fit::Log& log, const std::string& report) {
+  char* buf = nullptr;
+  std::size_t len = 0;
+  std::FILE* f = open_memstream(&buf, &len);
+  log.PrintSummary(f, report);
+  std::fclose(f);
+  std::string text(buf, len);
+  std::free(buf);
+  return text;
+}
+
+TEST(FitLog, CountsStationsAndListsEveryLoss) {
+  fit::Log log;
+  EXPECT_EQ(Summary(log, ""), "");
+  auto add = [&](const char* call, Station s) {
+    s.call = call;
+    std::vector<fit::Change> changes;
+    fit::FitStation(s, true, changes);
+    log.Add(s, changes);
+  };
+  add("K1AB", Address("1234 NORTHWEST SPRINGFIELD PARKWAY APT 12"));
+  add("K1CD", Address("9 OLD SETTLERS CEMETERY RD #12345", "RANCHO SANTA MARGARITA"));
+  Station name = Address("1 ELM ST");
+  name.first = "CHRISTOPHER";
+  name.last = "WOLFESCHLEGELSTEIN";
+  name.suffix = "JR";
+  add("K1EF", name);
+  add("K1GH", Address("1 ELM ST"));
+  EXPECT_EQ(log.Report(),
+            "call\tfield\twritten\twhole\n"
+            "K1CD\tstreet\t9 OLD SETTLERS CEMETERY RD\t9 OLD SETTLERS CEMETERY RD #12345\n"
+            "K1CD\tcity\tRANCHO SANTA MARGARI\tRANCHO SANTA MARGARITA\n"
+            "K1EF\tfirst\tC\tCHRISTOPHER\n");
+  EXPECT_EQ(Summary(log, "cuts.txt"),
+            "abbreviated 1 street to fit\n"
+            "shortened 1 first name to an initial\n"
+            "1 station with a cut name, street or city (0 names, 1 street, 1 city)\n"
+            "cuts.txt lists these 2 stations\n");
+  const std::string unnamed = Summary(log, "");
+  EXPECT_EQ(unnamed.substr(unnamed.find("--report")), "--report FILE lists these 2 stations\n");
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// mkcalldb --uls on zip archives as they are published: a weekly, dailies
+// applied by their dates, and the archives it refuses; then qlook on the
+// disc it wrote.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/qlook/disc.h"
+#include "tests/tools/calldb/uls_fixture.h"
+#include "tools/calldb/zipwriter.h"
+
+namespace {
+
+using ulstest::Am;
+using ulstest::En;
+using ulstest::Hd;
+
+// An EN row of a person at an address.
+std::string Person(const std::string& id, const std::string& call, const std::string& first,
+                   const std::string& last, const std::string& street, const std::string& city) {
+  return En(id, call, {{9, first}, {11, last}, {16, street}, {17, city}, {18, "MA"}, {19, "010010000"}});
+}
+
+// An archive of the tables given (a daily need not hold all three).
+void Zip(const std::string& path, const std::string& counts, const std::string& en, const std::string& hd,
+         const std::string& am) {
+  std::vector<zipwriter::Member> members;
+  for (const auto& [name, bytes] : {std::pair{"counts", counts}, {"EN.dat", en}, {"HD.dat", hd}, {"AM.dat", am}}) {
+    if (!bytes.empty()) members.push_back({name, bytes, {}});
+  }
+  ASSERT_EQ(zipwriter::Write(path, members), "");
+}
+
+class UlsArchives : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new ScratchDir;
+    const ScratchDir& d = *dir_;
+    // The weekly: a licence to be changed, one to be cancelled, one to be
+    // renewed, one a stale daily would change, rows broken across lines
+    // (a CR in a street, CR CR LF in a name), a stray '|', and a station
+    // too long for the label.
+    std::string en, hd, am;
+    const char* calls[] = {"K1CHG", "K1CAN", "K1REN", "K1KEP", "K1BRK", "K1BRN", "K1BAR", "K1FIT"};
+    for (int i = 0; i < 8; ++i) {
+      const std::string id = std::to_string(10 + i);
+      hd += Hd(id, calls[i], "A", i == 2 ? "01/15/2025" : "06/30/2031");
+      am += Am(id, calls[i], "E");
+    }
+    en = Person("10", "K1CHG", "ANN", "CHANGE", "1 OLD RD", "OLDTOWN") +
+         Person("11", "K1CAN", "BOB", "CANCEL", "11 ANY ST", "ANYTOWN") +
+         Person("12", "K1REN", "CY", "RENEW", "12 ANY ST", "ANYTOWN") +
+         Person("13", "K1KEP", "DEE", "KEEP", "13 SAME ST", "SAMETOWN") +
+         Person("14", "K1BRK", "ED", "BREAK", "14 MAIN\rSTREET", "BROKEN") +
+         Person("15", "K1BRN", "FLO", "SMITH\r\r\nJONES", "15 ANY ST", "ANYTOWN") +
+         Person("16", "K1BAR", "GUS", "O|BAR", "16 ANY ST", "ANYTOWN") +
+         En("17", "K1FIT", {{9, "CHRISTOPHER"}, {11, "WOLFESCHLEGELSTEIN"}, {12, "JR"},
+                            {16, "1234 NORTHWEST SPRINGFIELD PARKWAY APT 12"}, {17, "RANCHO SANTA MARGARITA"},
+                            {18, "CA"}, {19, "926880000"}});
+    Zip(d / "l_amat.zip", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n", en, hd, am);
+    Zip(d / "undated_weekly.zip", "", en, hd, am);
+    // Monday: a new address, a cancellation, a renewal (its HD row alone),
+    // a new licence.
+    Zip(d / "l_am_mon.zip", "File Creation Date: Mon Jun  3 05:01:10 EDT 2024\r\n",
+        Person("10", "K1CHG", "ANN", "CHANGE", "2 NEW ST", "NEWTOWN") +
+            Person("20", "K1NEW", "FAY", "NEW", "20 FRESH ST", "NEWTOWN"),
+        Hd("11", "K1CAN", "C") + Hd("12", "K1REN", "A", "01/15/2035") + Hd("20", "K1NEW", "A"),
+        Am("20", "K1NEW", "G"));
+    // Tuesday changes the address again; a daily of the weekly's own day is
+    // applied; Saturday's is older than the weekly.
+    Zip(d / "l_am_tue.zip", "File Creation Date: 06/04/2024 05:00:00\r\n",
+        Person("10", "K1CHG", "ANN", "CHANGE", "3 NEWER AVE", "NEWERTOWN"), "", "");
+    Zip(d / "l_am_sun.zip", "created 2024-06-02\n", Person("14", "K1BRK", "ED", "BREAK", "14 SUNDAY RD", "BROKEN"),
+        "", "");
+    Zip(d / "l_am_sat.zip", "File Creation Date: Sat Jun  1 05:00:00 EDT 2024\r\n",
+        Person("13", "K1KEP", "DEE", "KEEP", "99 STALE ST", "STALETOWN"), "", "");
+    Zip(d / "undated.zip", "", Person("10", "K1CHG", "ANN", "CHANGE", "4 UNDATED RD", "NOWHEN"), "", "");
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  // Runs mkcalldb in a fresh disc folder.
+  ChildResult Make(std::vector<std::string> args) {
+    args.insert(args.begin(), {MKCALLDB_PATH, disc_});
+    return RunChild(args, dir_->path());
+  }
+  std::string Answer(const std::string& call) { return ulstest::Answer(QLOOK_PATH, disc_, call); }
+
+  static ScratchDir* dir_;
+  ScratchDir own_;
+  const std::string disc_ = own_ / "disc";
+};
+ScratchDir* UlsArchives::dir_;
+
+TEST_F(UlsArchives, TheWeeklyAloneRowsJoinedAndFitted) {
+  const ChildResult r = Make({"--uls", "l_amat.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "weekly l_amat.zip of 2024-06-02\n"
+            "read 8 EN.dat rows, 8 HD.dat rows, 8 AM.dat rows\n"
+            "joined 2 EN.dat rows broken across lines\n"
+            "wrote 7 stations\n"
+            "skipped 1 EN.dat row with a wrong field count or cut short\n"
+            "skipped 1 active licence without an EN.dat row\n"
+            "abbreviated 1 street to fit\n"
+            "shortened 1 first name to an initial\n"
+            "1 station with a cut name, street or city (0 names, 0 streets, 1 city)\n"
+            "--report FILE lists this station\n");
+  EXPECT_EQ(Answer("K1BRK"), " K1BRK  E  (06)  2031\r\nED   BREAK \r\n14 MAIN STREET\r\nBROKEN, MA 01001\r\n");
+  EXPECT_EQ(Answer("K1BRN"), " K1BRN  E  (06)  2031\r\nFLO   SMITH JONES \r\n15 ANY ST\r\nANYTOWN, MA 01001\r\n");
+  EXPECT_EQ(Answer("K1FIT"),
+            " K1FIT  E  (06)  2031\r\nC   WOLFESCHLEGELSTEIN JR\r\n1234 NW SPRINGFIELD PKWY APT 12\r\n"
+            "RANCHO SANTA MARGARI, CA 92688\r\n");
+  EXPECT_EQ(Answer("K1BAR").substr(0, 5), "call:");
+  EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n1 OLD RD\r\nOLDTOWN, MA 01001\r\n");
+}
+
+TEST_F(UlsArchives, DailiesGivenInAnyOrderAreAppliedByTheirDates) {
+  const ChildResult r = Make({"--uls", "l_amat.zip", "l_am_tue.zip", "l_am_sat.zip", "l_am_mon.zip", "l_am_sun.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find("read ")),
+            "weekly l_amat.zip of 2024-06-02\n"
+            "daily l_am_sun.zip of 2024-06-02, applied\n"
+            "daily l_am_mon.zip of 2024-06-03, applied\n"
+            "daily l_am_tue.zip of 2024-06-04, applied\n"
+            "daily l_am_sat.zip of 2024-06-01, older than the weekly: skipped\n");
+  EXPECT_NE(r.err.find("wrote 7 stations\n"), std::string::npos) << r.err;
+  // Tuesday's address over Monday's over the weekly's.
+  EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n3 NEWER AVE\r\nNEWERTOWN, MA 01001\r\n");
+  EXPECT_EQ(Answer("K1CAN").substr(0, 5), "call:");
+  // Renewed by its HD row alone: the new expiry, the weekly's name, address
+  // and class.
+  EXPECT_EQ(Answer("K1REN"), " K1REN  E  (01)  2035\r\nCY   RENEW \r\n12 ANY ST\r\nANYTOWN, MA 01001\r\n");
+  EXPECT_EQ(Answer("K1NEW"), " K1NEW  G  (06)  2031\r\nFAY   NEW \r\n20 FRESH ST\r\nNEWTOWN, MA 01001\r\n");
+  EXPECT_EQ(Answer("K1BRK"), " K1BRK  E  (06)  2031\r\nED   BREAK \r\n14 SUNDAY RD\r\nBROKEN, MA 01001\r\n");
+  EXPECT_EQ(Answer("K1KEP"), " K1KEP  E  (06)  2031\r\nDEE   KEEP \r\n13 SAME ST\r\nSAMETOWN, MA 01001\r\n");
+}
+
+TEST_F(UlsArchives, AnUndatedDailyIsRefusedUnlessTheGivenOrderIsAsked) {
+  ChildResult r = Make({"--uls", "l_amat.zip", "l_am_mon.zip", "undated.zip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "mkcalldb: undated.zip (a daily) states no date (its counts file is missing or names no creation "
+            "date); --given-order applies the dailies in the order given; nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists(disc_));
+  // In the order given: the undated daily, then Monday over it; Tuesday
+  // before Monday, so Monday's address stands.
+  r = Make({"--uls", "l_amat.zip", "undated.zip", "l_am_tue.zip", "l_am_mon.zip", "--given-order"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find("read ")),
+            "weekly l_amat.zip of 2024-06-02\n"
+            "daily undated.zip, undated, applied\n"
+            "daily l_am_tue.zip of 2024-06-04, applied\n"
+            "daily l_am_mon.zip of 2024-06-03, applied\n");
+  EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n2 NEW ST\r\nNEWTOWN, MA 01001\r\n");
+  // An undated weekly leaves no way to tell a stale daily.
+  r = Make({"--uls", "undated_weekly.zip", "l_am_mon.zip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("undated_weekly.zip (the weekly) states no date"), std::string::npos) << r.err;
+  r = Make({"--uls", "undated_weekly.zip"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "weekly undated_weekly.zip, undated");
+}
+
+TEST_F(UlsArchives, RefusesWhatIsNoLicenceArchiveNamingIt) {
+  const ScratchDir& d = *dir_;
+  WriteFile(d / "notes.zip", "EN|1|not a zip at all\n");
+  ASSERT_EQ(zipwriter::Write(d / "other.zip", {{"readme.txt", "hello", {}}, {"data/en.DAT", "", {}}}), "");
+  ASSERT_EQ(zipwriter::Write(d / "empty.zip", {{"counts", "created 06/03/2024", {}}}), "");
+  WriteFile(d / "folder/EN.dat", "");
+  // A weekly whose EN.dat is damaged in the middle of its compressed bytes.
+  std::string rows;
+  for (int i = 0; i < 3000; ++i) rows += En(std::to_string(i), "K1ABC", {{11, "ROW" + std::to_string(i * 7919)}});
+  ASSERT_EQ(zipwriter::Write(d / "damaged.zip", {{"HD.dat", "", {}}, {"AM.dat", "", {}}, {"EN.dat", rows, {}}}), "");
+  std::string bytes = ReadFile(d / "damaged.zip");
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
+  WriteFile(d / "damaged.zip", bytes);
+  struct Case {
+    std::vector<std::string> sources;
+    std::string message;
+  } cases[] = {
+      {{"none.zip"}, "cannot open none.zip: No such file or directory"},
+      {{"l_amat.zip", "none.zip"}, "cannot open none.zip: No such file or directory"},
+      {{"notes.zip"}, "notes.zip is not a licence archive: not a zip file ("},
+      {{"other.zip"}, "other.zip is not a licence archive: it lacks HD.dat and AM.dat"},
+      {{"l_amat.zip", "notes.zip"}, "notes.zip is not a licence archive: not a zip file ("},
+      {{"l_amat.zip", "empty.zip"}, "empty.zip is not a licence archive: it lacks HD.dat, AM.dat and EN.dat"},
+      {{"folder"}, "folder is not a licence archive: it lacks HD.dat and AM.dat"},
+      {{"damaged.zip"}, "cannot read EN.dat in damaged.zip: "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--uls"};
+    args.insert(args.end(), c.sources.begin(), c.sources.end());
+    const ChildResult r = Make(args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err.rfind("mkcalldb: " + c.message, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 18), "; nothing written\n") << r.err;
+    EXPECT_FALSE(std::filesystem::exists(disc_)) << c.message;
+  }
+  if (geteuid() != 0) {  // the superuser reads what no one may
+    WriteFile(d / "locked.zip", ReadFile(d / "l_amat.zip"));
+    ASSERT_EQ(chmod((d / "locked.zip").c_str(), 0), 0);
+    const ChildResult r = Make({"--uls", "locked.zip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read locked.zip"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(UlsArchives, TheReportListsEveryStationThatLostSomething) {
+  const std::string report = own_ / "cuts.tsv";
+  const ChildResult r = Make({"--uls", "l_amat.zip", "--report", report});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(report),
+            "call\tfield\twritten\twhole\n"
+            "K1FIT\tfirst\tC\tCHRISTOPHER\n"
+            "K1FIT\tcity\tRANCHO SANTA MARGARI\tRANCHO SANTA MARGARITA\n");
+  EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), report + " lists this station\n");
+}
+
+TEST_F(UlsArchives, TheReportIsRefusedWhereItWouldReplaceTheDiscAnInputOrANoFile) {
+  ASSERT_EQ(mkdir((own_ / "folder").c_str(), 0755), 0);
+  const std::string weekly = ReadFile(dir_->path() + "/l_amat.zip");
+  struct Case {
+    std::string report;
+    std::string message;
+  } cases[] = {
+      {disc_ + "/CDB0/QUORBIT.129", " is the disc's database"},
+      {disc_ + "/cdb0/../cdb0/quorbit.129", " is the disc's database"},
+      {own_ / "folder", " is not a regular file"},
+      {"/dev/null", " is not a regular file"},
+      {dir_->path() + "/l_amat.zip", " is the input "},
+      {"./l_am_mon.zip", " is the input "},
+  };
+  for (const Case& c : cases) {
+    const ChildResult r = Make({"--uls", "l_amat.zip", "l_am_mon.zip", "--report", c.report});
+    EXPECT_EQ(r.status, 2) << c.report;
+    EXPECT_NE(r.err.find("mkcalldb: --report " + c.report + c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(disc_)) << c.report;
+  }
+  EXPECT_EQ(ReadFile(dir_->path() + "/l_amat.zip"), weekly);
+  // Once the disc is there, by any spelling.
+  ASSERT_EQ(Make({"--uls", "l_amat.zip"}).status, 0);
+  const std::string database = ReadFile(disc_ + "/cdb0/quorbit.129");
+  const ChildResult r = Make({"--uls", "l_amat.zip", "--report", own_ / "disc/Cdb0/Quorbit.129"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ReadFile(disc_ + "/cdb0/quorbit.129"), database);
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+#include "tools/calldb/ulssource.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/names.h"
+#include "tools/calldb/countsdate.h"
+
+namespace uls {
+namespace {
+
+const char* const kFileNames[kFileCount] = {"HD.dat", "AM.dat", "EN.dat"};
+const char* const kFileCodes[kFileCount] = {"HD", "AM", "EN"};
+constexpr const char* kCounts = "counts";
+// More than any counts file holds; the rest is not read.
+constexpr std::size_t kCountsMax = 64 * 1024;
+constexpr std::size_t kArchiveBlock = 1 << 20;
+
+std::string Reason() { return std::strerror(errno); }
+
+// libarchive's message, less the line end some of its messages carry.
+std::string ArchiveReason(struct archive* a) {
+  const char* text = archive_error_string(a);
+  std::string reason = text ? text : "unknown error";
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  return reason;
+}
+
+// The last part of a member's name.
+const char* BaseName(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  return slash ? slash + 1 : name;
+}
+
+// "HD.dat, AM.dat and EN.dat" of the tables not found.
+std::string Lacking(const std::string* member) {
+  std::vector<const char*> lacking;
+  for (int f = 0; f < kFileCount; ++f) {
+    if (member[f].empty()) lacking.push_back(kFileNames[f]);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < lacking.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == lacking.size() ? " and " : ", ";
+    text += lacking[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* FileName(File file) { return kFileNames[file]; }
+
+bool Source::HasAny() const {
+  return std::any_of(std::begin(member_), std::end(member_), [](const std::string& m) { return !m.empty(); });
+}
+
+std::string Source::NotLicences() const { return path_ + " is not a licence archive: it lacks " + Lacking(member_); }
+const char* FileCode(File file) { return kFileCodes[file]; }
+
+Source::~Source() { Finish(); }
+
+void Source::Finish() {
+  if (archive_) archive_read_free(archive_);
+  archive_ = nullptr;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool Source::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    error = "cannot open " + path + ": " + Reason();
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    folder_ = true;
+    return OpenFolder(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = path + " is not a licence archive: neither a zip file nor a folder";
+    return false;
+  }
+  inputs_.push_back(path);
+  return OpenArchive(error);
+}
+
+bool Source::OpenFolder(std::string& error) {
+  // The regular file `name` of the folder, whatever its case, and its size.
+  auto resolve = [&](const char* name, std::string& found, std::uint64_t& size) {
+    char wanted[names::kPathMax], resolved[names::kPathMax];
+    std::snprintf(wanted, sizeof wanted, "%s/%s", path_.c_str(), name);
+    struct stat st;
+    if (!names::Resolve(wanted, resolved, sizeof resolved) || stat(resolved, &st) != 0 || !S_ISREG(st.st_mode)) {
+      return false;
+    }
+    found = resolved;
+    size = static_cast<std::uint64_t>(st.st_size);
+    inputs_.push_back(found);
+    return true;
+  };
+  for (int f = 0; f < kFileCount; ++f) resolve(kFileNames[f], member_[f], size_[f]);
+  if (!HasAny()) {
+    error = NotLicences();
+    return false;
+  }
+  std::string counts;
+  std::uint64_t counts_size;
+  if (!resolve(kCounts, counts, counts_size)) return true;
+  const int fd = open(counts.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + counts + ": " + Reason();
+    return false;
+  }
+  std::string text(kCountsMax, '\0');
+  const ssize_t n = read(fd, text.data(), text.size());
+  const int why = errno;
+  close(fd);
+  if (n < 0) {
+    errno = why;
+    error = "cannot read " + counts + ": " + Reason();
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(n));
+  date_ = CountsDate(text);
+  return true;
+}
+
+bool Source::OpenHandle(std::string& error) {
+  Finish();
+  archive_ = archive_read_new();
+  if (!archive_) {
+    error = "cannot read " + path_ + ": out of memory";
+    return false;
+  }
+  archive_read_support_format_zip(archive_);
+  return archive_read_open_filename(archive_, path_.c_str(), kArchiveBlock) == ARCHIVE_OK || Failed(error);
+}
+
+bool Source::Failed(std::string& error) {
+  // libarchive tells a file it cannot read as a zip archive by EILSEQ.
+  if (archive_errno(archive_) == EILSEQ) {
+    error = path_ + " is not a licence archive: not a zip file (" + ArchiveReason(archive_) + ")";
+  } else {
+    error = "cannot read " + path_ + ": " + ArchiveReason(archive_);
+  }
+  Finish();
+  return false;
+}
+
+bool Source::Start(const char* name, std::string& error) {
+  if (!OpenHandle(error)) return false;
+  struct archive_entry* entry;
+  while (true) {
+    const int r = archive_read_next_header(archive_, &entry);
+    if (r == ARCHIVE_EOF) {
+      error = path_ + " no longer holds " + name;
+      Finish();
+      return false;
+    }
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return Failed(error);
+    const char* full = archive_entry_pathname(entry);
+    if (full && std::strcmp(full, name) == 0) return true;
+  }
+}
+
+bool Source::OpenArchive(std::string& error) {
+  if (!OpenHandle(error)) return false;
+  std::string counts;
+  bool have_counts = false;
+  struct archive_entry* entry;
+  int r;
+  while ((r = archive_read_next_header(archive_, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+    const char* full = archive_entry_pathname(entry);
+    if (!full) continue;
+    const char* base = BaseName(full);
+    for (int f = 0; f < kFileCount; ++f) {
+      if (member_[f].empty() && names::SameButCase(base, kFileNames[f])) {
+        member_[f] = full;
+        size_[f] = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+      }
+    }
+    if (have_counts || !names::SameButCase(base, kCounts)) continue;
+    have_counts = true;
+    counts.resize(kCountsMax);
+    std::size_t got = 0;
+    la_ssize_t n = 0;
+    while (got < counts.size() && (n = archive_read_data(archive_, counts.data() + got, counts.size() - got)) > 0) {
+      got += static_cast<std::size_t>(n);
+    }
+    if (n < 0) {
+      error = "cannot read " + std::string(full) + " in " + path_ + ": " + ArchiveReason(archive_);
+      Finish();
+      return false;
+    }
+    counts.resize(got);
+  }
+  if (r != ARCHIVE_EOF) return Failed(error);
+  Finish();
+  if (!HasAny()) {
+    error = NotLicences();
+    return false;
+  }
+  date_ = CountsDate(counts);
+  return true;
+}
+
+bool Source::OpenTable(File file, ReadBytes& read, std::string& error) {
+  read_error_.clear();
+  if (!has(file)) {
+    Finish();
+    read = [](char*, std::size_t) -> std::ptrdiff_t { return 0; };
+    return true;
+  }
+  if (folder_) {
+    Finish();
+    fd_ = open(member_[file].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      error = "cannot read " + member_[file] + ": " + Reason();
+      return false;
+    }
+    read = [this, file](char* buffer, std::size_t size) -> std::ptrdiff_t {
+      while (true) {
+        const ssize_t n = ::read(fd_, buffer, size);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        read_error_ = "cannot read " + member_[file] + ": " + Reason();
+        return -1;
+      }
+    };
+    return true;
+  }
+  if (!Start(member_[file].c_str(), error)) return false;
+  read = [this, file](char* buffer, std::size_t size) -> std::ptrdiff_t {
+    const la_ssize_t n = archive_read_data(archive_, buffer, size);
+    if (n >= 0) return n;
+    read_error_ = "cannot read " + member_[file] + " in " + path_ + ": " + ArchiveReason(archive_);
+    return -1;
+  };
+  return true;
+}
+
+}  // namespace uls
