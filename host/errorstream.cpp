@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "dos/writeall.h"
+#include "host/writeall.h"
 
 namespace errorstream {
 
