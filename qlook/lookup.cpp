@@ -21,13 +21,13 @@ constexpr const char* kNotFound[] = {"call: ", " not found"};
 constexpr std::size_t Length(const char* text) { return std::string_view(text).size(); }
 constexpr std::size_t kLineEnd = 2;  // CR LF
 
-// The longest line the program writes, line end included: every text it
-// puts together is a fixed text, the search key or a record field cut to
-// its width, so no line can be longer than these. The not-found line, which
-// gives the whole key back, is the longest.
+// The most the program hands over in one write, line ends included: every
+// text it puts together is a fixed text, the search key or a record field
+// cut to its width, so nothing it writes can be longer than these. The
+// not-found line, which gives the whole key back, is the longest.
 constexpr std::size_t kLongestLine = std::max({
-    Length(kTitle) + kLineEnd,
-    Length(kFirstNotice) + kLineEnd,
+    kLineEnd + Length(kTitle) + kLineEnd,     // the banner's empty line goes with the title
+    Length(kFirstNotice) + kLineEnd + kLineEnd,  // and the empty line after it with the notice
     Length(kSecondNotice) + kLineEnd,
     Length(kImproper) + kLineEnd,
     Length(kPrompt),
@@ -44,7 +44,8 @@ char FieldBuffer1[LineMax + 1];
 char FieldBuffer2[LineMax + 1];
 char FieldBuffer3[LineMax + 1];
 
-// One output line is assembled here and handed over whole in one write.
+// One output line (the banner's empty lines with their neighbours) is
+// assembled here and handed over whole in one write.
 char OutputLine[kLongestLine];
 std::size_t OutputLength = 0;
 
