@@ -354,7 +354,7 @@ bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
   char* argv[sheetoptions::kMaxSheetWords + 5];
   int words = 0;
   argv[0] = const_cast<char*>("lblsheet");
-  if (!SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason)) return false;
+  if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason)) return false;
   int i = 1 + words;
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");
