@@ -134,7 +134,7 @@ RefTag ReadRefTag(const std::string& s, std::size_t i) {
 // (reported) and, like a field, opens a record. A field whose length runs
 // past the end of the file damages its record, which is skipped to the next
 // <EOR> (or, before any <EOR> or <EOH>, to an <EOH>, which ends the header);
-// one whose data holds an <EOR> with a CALL field tag after it damages its
+// one whose data holds an <EOR> with a field tag after it damages its
 // record, which ends at that <EOR>. A record holds at least one field or
 // broken tag.
 // `overlong` tells whether some field's length reached past its record.
@@ -205,7 +205,7 @@ std::vector<Got> Reference(const std::string& s, bool& overlong) {
     for (std::size_t k = eor == std::string::npos ? held.size() : held.find('<', eor + 5); k < held.size();
          k = held.find('<', k + 1)) {
       const RefTag next = ReadRefTag(s, data + k);
-      if (next.kind == RefTag::Field && Upper(next.name) == "CALL") swallows = true;
+      if (next.kind == RefTag::Field) swallows = true;
       if (swallows) break;
     }
     if (swallows) {

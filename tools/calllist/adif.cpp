@@ -125,10 +125,11 @@ Item SkipDamaged(Reader& r, std::size_t at, Damage damage, std::size_t tag_lengt
   return Damaged(damage, at, tag_length);
 }
 
-// The "<EOR>" inside a field's data after which, still inside it, a CALL
-// field tag begins: a length that took in the end of its record and the
-// next record. kNone when the data holds no such pair, as a comment that
-// merely mentions "<EOR>" does not.
+// The "<EOR>" inside a field's data after which, still inside it, a field
+// tag begins: a length that took in the end of its record and the next
+// record's fields, whether its CALL comes first or later. kNone when the
+// data holds no such pair, as a comment that merely mentions "<EOR>" does
+// not.
 std::size_t SwallowedEor(const Reader& r, std::size_t data, std::size_t length) {
   const std::size_t end = data + length;
   std::size_t eor = kNone;
@@ -140,8 +141,7 @@ std::size_t SwallowedEor(const Reader& r, std::size_t data, std::size_t length) 
       if (end - k >= 5 && IsMark(r, k, "EOR")) eor = k;
       continue;
     }
-    const Tag t = ReadTag(r, k);
-    if (t.kind == FieldTag && SameUpper(r.bytes + k + 1, t.name_length, "CALL")) return eor;
+    if (ReadTag(r, k).kind == FieldTag) return eor;
   }
   return kNone;
 }

@@ -14,7 +14,7 @@ enum ItemKind { FieldItem, RecordEnd, HeaderEnd, BrokenTag, DamagedRecord, LogEn
 enum Damage {
   NoDamage,
   LengthPastEnd,   // the field's data would run past the end of the file
-  SwallowsRecord,  // the field's data holds the record's <EOR> and the next record's <CALL:
+  SwallowsRecord,  // the field's data holds the record's <EOR> and a field tag after it
   NoEndOfRecord,   // the file ends inside a record
 };
 

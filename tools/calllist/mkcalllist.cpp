@@ -170,10 +170,11 @@ struct Command {
   const char* missing_name = nullptr;
 };
 
-// "mkcalllist LOG CHOICE", the words as given, with `part`.
+// "mkcalllist LOG CHOICE", the words as given, with `part`. A log whose
+// name begins with '-' is given as ./NAME, which no option takes it for.
 std::string CommandHead(const Command& cmd, std::size_t part) {
   std::string line = "mkcalllist";
-  line.append(" ").append(ShellWord(cmd.log_name));
+  line.append(" ").append(ShellWord(cmd.log_name[0] == '-' ? "./" + cmd.log_name : cmd.log_name));
   for (const std::string& word : cmd.choosing) line.append(" ").append(ShellWord(word));
   if (part != 0) line.append(" --part ").append(std::to_string(part));
   return line;

@@ -226,6 +226,11 @@ TEST(MkcalllistTest, RefusesLabelsThatDoNotGoWithTheLog) {
                        "'my run/LABRIX.LBL'\n"),
             std::string::npos)
       << r.err;
+  // A log named with a leading '-' is given so that the command reads it as a file.
+  WriteFile(dir / "-log.adi", Fixture("fixture.adi"));
+  const ChildResult dash = Mkcalllist(dir, {"--mark-sent", "o.adi", "--", "-log.adi"});
+  EXPECT_EQ(dash.status, 5);
+  EXPECT_NE(dash.err.find("  1. list:  mkcalllist ./-log.adi\n"), std::string::npos) << dash.err;
 }
 
 TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
