@@ -55,7 +55,7 @@ std::vector<NoLabel> no_label;
 
 bool ending_noted = false;
 Ending ending = Ending::kDesigned;
-std::vector<std::string> ending_lines;
+std::vector<std::string> ending_lines;  // UTF-8
 bool ended_by_window = false;  // the way out followed an ending window
 
 std::string Format(const char* format, auto... values) {
@@ -233,7 +233,11 @@ void NoteAnswer(const CallEntry& entry, Answer answer) {
   ShowProgress();
 }
 
-void NoteEnding(Ending noted) { NoteEnding(noted, TopWindowLines()); }
+void NoteEnding(Ending noted) {
+  std::vector<std::string> lines;
+  for (const std::string& line : TopWindowLines()) lines.push_back(FromScreen(line));
+  NoteEnding(noted, lines);
+}
 
 void NoteEnding(Ending noted, const std::vector<std::string>& lines) {
   if (!batch || ending_noted) return;
@@ -266,7 +270,7 @@ int BatchExitCode(int designed) {
 void WriteBatchReport(const char* exit_text) {
   if (!quiet) Summary();
   NoLabels();
-  for (const std::string& line : ending_lines) Line(FromScreen(line));
+  for (const std::string& line : ending_lines) Line(line);
   if (!ended_by_window) {
     for (std::string_view text = exit_text; !text.empty();) {
       const std::size_t end = std::min(text.find('\n'), text.size());

@@ -43,7 +43,7 @@ void NoteAnswer(const CallEntry& entry, Answer answer);
 // A window that ends the batch run is open: its lines, less the key prompts,
 // are the ending's message. Only the first ending counts.
 void NoteEnding(Ending ending);
-// An ending that no window shows, with its message.
+// An ending that no window shows, with its message in UTF-8.
 void NoteEnding(Ending ending, const std::vector<std::string>& lines);
 bool EndingNoted();
 // The batch run's operator answered `key` at the main menu.

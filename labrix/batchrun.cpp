@@ -6,6 +6,7 @@
 
 #include "dos/printer.h"
 #include "host/endsignals.h"
+#include "host/errorstream.h"
 #include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "pc/pc.h"
@@ -102,6 +103,7 @@ void BatchMain(int argc, char** argv) {
   if (quiet) ++first;
   static ReportDisplay display;
   static Operator keyboard;
+  errorstream::HoldStandardFiles();
   endsignals::Catch();
   pc::Install({&display, &keyboard, nullptr, nullptr});  // the PC's silent speaker and clock
   console::Start();

@@ -191,6 +191,25 @@ TEST_F(E2eBatch, ReportsEveryCallWithoutALabelWithoutATerminal) {
   EXPECT_EQ(ReadFile("printer.out"), ReadFile("LABRIX.LBL"));
 }
 
+// Run with its standard files closed (`>&- 2>&-` in a script), the files
+// it opens must not take their places: the report would go into the
+// printer, or be read back as a signal.
+TEST_F(E2eBatch, RunsWithItsStandardFilesClosed) {
+  for (const char* closed : {"<&- >&- 2>&-", "</dev/null >&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    WriteFile("TOLV.LBL", kCalls);
+    WriteFile("LABRIX.LBL", "old\r\n");
+    WriteFile("printer.out", "printed before\r\n");
+    std::string cmd = "exec env";
+    for (const std::string& e : Environment({})) cmd += " '" + e + "'";
+    cmd += " '" + std::string(LABRIX_EXE) + "' --batch disc " + closed;
+    EXPECT_EQ(testsupport::RunChild({"/bin/sh", "-c", cmd}, dir, "", 50000).status, 0);
+    EXPECT_EQ(ReadFile("LABRIX.LBL").substr(0, kK0AAA.size()), kK0AAA);
+    EXPECT_EQ(ReadFile("printer.out"), "printed before\r\n" + ReadFile("LABRIX.LBL"));
+    EXPECT_FALSE(Exists("temp.dat"));
+  }
+}
+
 // A table filled by the list's last line leaves nothing unread, though the
 // limit window shows. The answers do not matter here: a lookup that says
 // nothing is taken as found.
@@ -255,6 +274,9 @@ TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
         "labrix: like C:\\DOS subdirectory."}, "old\r\n"},
       {"a printer device that is not there", nullptr, {"disc"}, {"LABRIX_PRINTER=/dev/labrix-no-printer"}, false, 12,
        {"labrix: Printer not ready.", "labrix: /dev/labrix-no-printer", "labrix: No such file or directory"},
+       "old\r\n"},
+      {"a printer device named outside ASCII", nullptr, {"disc"}, {"LABRIX_PRINTER=/dev/labrix-ü€"}, false, 12,
+       {"labrix: Printer not ready.", "labrix: /dev/labrix-ü€", "labrix: No such file or directory"},
        "old\r\n"},
       {"a pipe with no reader as the printer", [&] { mkfifo((dir + "/printer.fifo").c_str(), 0600); }, {"disc"},
        {"LABRIX_PRINTER=" + dir + "/printer.fifo"}, false, 12,
