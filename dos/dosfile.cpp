@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "dos/names.h"
-#include "dos/writeall.h"
+#include "host/writeall.h"
 
 namespace dos {
 namespace {

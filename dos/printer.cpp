@@ -17,10 +17,10 @@
 
 #include "dos/child.h"
 #include "dos/names.h"
-#include "dos/sheetoptions.h"
-#include "dos/writeall.h"
 #include "host/cupsjob.h"
 #include "host/realclock.h"
+#include "host/sheetoptions.h"
+#include "host/writeall.h"
 #include "pc/pc.h"
 
 namespace dos {

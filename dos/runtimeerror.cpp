@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/writeall.h"
+#include "host/writeall.h"
 #include "pc/pc.h"
 
 namespace dos {

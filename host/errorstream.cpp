@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "dos/writeall.h"
+#include "host/writeall.h"
 
 namespace errorstream {
 

@@ -2,7 +2,7 @@
 // terminal, the batch run on the emulated PC with its own devices, otherwise
 // the emulated PC with the real terminal, keyboard, speaker and clock behind
 // it, then the program itself.
-#include "dos/infoword.h"
+#include "host/infoword.h"
 #include "host/terminal.h"
 #include "labrix/batchrun.h"
 #include "labrix/control.h"

@@ -1,4 +1,4 @@
-#include "dos/infoword.h"
+#include "host/infoword.h"
 #include "qlook/lookup.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dos/writeall.h"
+#include "host/writeall.h"
 
 namespace replacefile {
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/direct.h"
 #include "screen/windows.h"
+#include "tests/support/testdevices.h"
 
 namespace {
 

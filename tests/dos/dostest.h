@@ -11,10 +11,10 @@
 
 #include "dos/runtimeerror.h"
 #include "pc/pc.h"
-#include "pc/testdevices.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
+#include "tests/support/testdevices.h"
 
 namespace dostest {
 

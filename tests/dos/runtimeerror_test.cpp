@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pc/pc.h"
-#include "pc/testdevices.h"
+#include "tests/support/testdevices.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "labrix/calllist.h"
 #include "labrix/control.h"
 #include "pc/pc.h"
-#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/testdevices.h"
 
 namespace {
 

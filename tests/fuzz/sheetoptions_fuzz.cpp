@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos/sheetoptions.h"
+#include "host/sheetoptions.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

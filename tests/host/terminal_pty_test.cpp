@@ -253,7 +253,8 @@ TEST_P(Terminate, SigtermRestoresTheTerminal) {
   EXPECT_FALSE(run.AltScreen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, Terminate, ::testing::Values("wait", "delay", "tone"));
+INSTANTIATE_TEST_SUITE_P(Waits, Terminate, ::testing::Values("wait", "delay", "tone"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(Terminate, SighupAndSigintEndByTheirSignal) {
   for (int sig : {SIGHUP, SIGINT}) {

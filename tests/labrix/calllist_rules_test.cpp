@@ -5,6 +5,7 @@
 
 #include "labrix/calllist.h"
 #include "tests/labrix/calllist_cases.h"
+#include "tests/support/casename.h"
 
 namespace labrix {
 namespace {
@@ -26,7 +27,10 @@ TEST_P(ListLineRules, AcceptsOrDrops) {
   EXPECT_EQ(std::string(entry.FullCall.Data(), entry.FullCall.Length()), c.full_call) << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ListLineRules, testing::ValuesIn(labrix_cases::kLineCases));
+INSTANTIATE_TEST_SUITE_P(Lines, ListLineRules, testing::ValuesIn(labrix_cases::kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           return testsupport::CaseName(info.index, info.param.line);
+                         });
 
 }  // namespace
 }  // namespace labrix

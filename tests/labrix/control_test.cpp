@@ -17,6 +17,7 @@
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/labrix/labrix_fixture.h"
+#include "tests/support/casename.h"
 #include "tests/support/files.h"
 
 namespace labrix_test {
@@ -82,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{{"N"}, "N", "", ""},
                     OptionCase{{"/media/cd", "n", "N"}, "/media/cd", "", "N"},
                     OptionCase{{"/media/cd", "N", "n"}, "/media/cd", "", "n"},
-                    OptionCase{{std::string(5000, 'd')}, std::string(4096, 'd'), "", ""}));
+                    OptionCase{{std::string(5000, 'd')}, std::string(4096, 'd'), "", ""}),
+    [](const testing::TestParamInfo<OptionCase>& info) {
+      std::string words;
+      for (const std::string& param : info.param.params) words += param + " ";
+      return testsupport::CaseName(info.index, words);
+    });
 
 TEST_F(LabrixTest, StartDirLosesOneTrailingSeparatorAndIsEmptyInTheRoot) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/testdevices.h"
 #include "tests/support/scratch.h"
 #include "tests/support/shot.h"
+#include "tests/support/testdevices.h"
 
 namespace labrix_test {
 

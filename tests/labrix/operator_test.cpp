@@ -6,9 +6,9 @@
 
 #include "labrix/control.h"
 #include "labrix/operator.h"
-#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "tests/support/shot.h"
+#include "tests/support/testdevices.h"
 
 namespace labrix {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/testdevices.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 #include "tests/support/shot.h"
+#include "tests/support/testdevices.h"
 
 namespace screen_test {
 

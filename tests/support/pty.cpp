@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/writeall.h"
 #include "host/cp437.h"
 #include "host/realclock.h"
+#include "host/writeall.h"
 #include "tests/support/files.h"
 #include "tests/support/searchpath.h"
 

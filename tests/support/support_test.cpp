@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "pc/testdevices.h"
+#include "tests/support/casename.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf.h"
@@ -23,6 +23,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/searchpath.h"
 #include "tests/support/shot.h"
+#include "tests/support/testdevices.h"
 
 namespace {
 
@@ -228,6 +229,17 @@ TEST(StartChild, HasOnlyTheGivenEnvironmentAndEndsWithTheTestProcess) {
   ASSERT_GT(server, 0);
   for (int i = 0; i < 5000 && !Ended(server); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_TRUE(Ended(server));
+}
+
+// A case's name is what ctest lists: only letters, digits and single '_',
+// whole words within its bound, and apart from any other case by its place.
+TEST(CaseName, KeepsTheWordsAfterThePlace) {
+  EXPECT_EQ(testsupport::CaseName(3, "KH6/W1AW"), "3_KH6_W1AW");
+  EXPECT_EQ(testsupport::CaseName(1, " \tw1aw \r\n"), "1_w1aw");
+  EXPECT_EQ(testsupport::CaseName(15, "  \t "), "15");
+  EXPECT_EQ(testsupport::CaseName(0, "(K3MGR), direct only"), "0_K3MGR_direct_only");
+  EXPECT_EQ(testsupport::CaseName(2, std::string(36, 'a') + " bb cc"), "2_" + std::string(36, 'a') + "_bb");
+  EXPECT_EQ(testsupport::CaseName(8, std::string(5000, 'd') + " ee"), "8_" + std::string(39, 'd'));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/infoword.h"
 #include "dos/names.h"
+#include "host/infoword.h"
 #include "tools/calldb/csvstations.h"
 #include "tools/calldb/fitting.h"
 #include "tools/calldb/generator.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "dos/writeall.h"
+#include "host/writeall.h"
 #include "qlook/calldb.h"
 #include "tools/calldb/asciifold.h"
 #include "tools/calldb/countsdate.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/casename.h"
 #include "tools/calllist/adif.h"
 
 namespace {
@@ -101,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"CALL=W1AW@0", "eor@12", "CALL=K1AB@18", "MODE=CW@31", "damaged 3@18"}},
         Case{"a tag cut by the end of the file", "<CALL:4>W1AW<EOR><CALL:4",
              {"CALL=W1AW@0", "eor@12", "broken 1 '<CALL:4'@17", "damaged 3@17"}},
-        Case{"binary bytes", std::string("\x7f" "ELF\0\x01<\0\xff<EO\0R>", 14), {}}));
+        Case{"binary bytes", std::string("\x7f" "ELF\0\x01<\0\xff<EO\0R>", 14), {}}),
+    [](const testing::TestParamInfo<Case>& info) { return testsupport::CaseName(info.index, info.param.what); });
 
 TEST(AdiReader, KnowsAnAdxFile) {
   EXPECT_TRUE(adif::IsAdx("<?xml version=\"1.0\"?>\n<ADX>", 27));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/casename.h"
 #include "tools/calllist/listcall.h"
 
 namespace calllist {
@@ -16,6 +17,10 @@ struct Case {
   const char* written;
   const char* station;
 };
+
+std::string CallCaseName(const testing::TestParamInfo<Case>& info) {
+  return testsupport::CaseName(info.index, info.param.call);
+}
 
 class ListCallRules : public testing::TestWithParam<Case> {};
 
@@ -64,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Longer than the six characters the reader looks up.
         Case{"KC1ABCD", CannotHold, "", ""},
         // The call field would not close within the 40 characters read.
-        Case{"W1AW/ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", CannotHold, "", ""}));
+        Case{"W1AW/ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", CannotHold, "", ""}),
+    CallCaseName);
 
 class ManagerText : public testing::TestWithParam<Case> {};
 
@@ -96,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VIA BUREAU", CannotHold, "", ""},
         Case{"NONE", CannotHold, "", ""},
         Case{"via DL1ABC", CannotHold, "", ""},
-        Case{"K3MGR or W1AW", CannotHold, "", ""}));
+        Case{"K3MGR or W1AW", CannotHold, "", ""}),
+    CallCaseName);
 
 TEST(CallbookKey, HoldsWhatARecordKeyCan) {
   EXPECT_TRUE(CallbookCanHold("W1AW"));

@@ -1,4 +1,4 @@
-#include "pc/testdevices.h"
+#include "tests/support/testdevices.h"
 
 #include <gtest/gtest.h>
 

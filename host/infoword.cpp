@@ -1,11 +1,11 @@
-#include "dos/infoword.h"
+#include "host/infoword.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "dos/writeall.h"
+#include "host/writeall.h"
 
 namespace dos {
 

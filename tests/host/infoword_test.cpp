@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/infoword_programs.h"
+#include "tests/host/infoword_programs.h"
 #include "tests/support/child.h"
 
 void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }

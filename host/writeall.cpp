@@ -1,4 +1,4 @@
-#include "dos/writeall.h"
+#include "host/writeall.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "dos/sheetoptions.h"
+#include "host/sheetoptions.h"
 
 #include <cstdio>
 #include <cstring>
