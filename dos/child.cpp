@@ -134,10 +134,10 @@ enum class Outcome { kEnded, kBreak, kSignal, kStopped };
 // the wait off.
 Outcome AwaitChild(pid_t pid, int pidfd, int& status, bool (*on_key)()) {
   pc::Keyboard& keys = pc::GetKeyboard();
-  int frame_left = static_cast<int>(pc::kFrameMs);  // -1 once presented
+  int pace_left = static_cast<int>(pc::kPresentPaceMs);  // -1 once presented
   for (;;) {
     if (pidfd < 0 && Reap(pid, WNOHANG, status)) return Outcome::kEnded;
-    int ms = frame_left;
+    int ms = pace_left;
     auto at_most = [&ms](int cap) {
       if (ms < 0 || ms > cap) ms = cap;
     };
@@ -150,9 +150,9 @@ Outcome AwaitChild(pid_t pid, int pidfd, int& status, bool (*on_key)()) {
       Reap(pid, 0, status);
       return Outcome::kEnded;
     }
-    if (wake == Wake::kTimeout && frame_left >= 0 && (frame_left -= ms) <= 0) {
-      pc::GetDisplay().Present();  // a frame has passed
-      frame_left = -1;
+    if (wake == Wake::kTimeout && pace_left >= 0 && (pace_left -= ms) <= 0) {
+      pc::GetDisplay().Present();  // the pace has passed
+      pace_left = -1;
     }
     // A child that has ended is reaped before any key is looked at.
     if (on_key && !Ended(pid) && keys.KeyWaiting() && AskAboutKey(pid, pidfd, on_key)) {

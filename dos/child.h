@@ -45,8 +45,8 @@ struct ChildEnd {
 };
 
 // Starts the child and waits for it. A paced presentation of the screen
-// comes first, and a child still running after a frame (pc::kFrameMs)
-// presents the screen then.
+// comes first, and a child still running after pc::kPresentPaceMs presents
+// the screen then.
 ChildEnd RunChild(const ChildStart& start);
 
 }  // namespace dos

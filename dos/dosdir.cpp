@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "dos/names.h"
@@ -111,11 +110,6 @@ void FExpand(const char* path, PathText& full) {
     p += len;
     if (*p == '/') ++p;
   }
-}
-
-const char* GetEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
 }
 
 }  // namespace dos

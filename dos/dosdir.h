@@ -1,4 +1,4 @@
-// DOS directory and environment services on POSIX. There are no drives: a
+// DOS directory services on POSIX. There are no drives: a
 // text with ':' as its second character names one, and making it current
 // fails. Both '\' and '/' separate components; names ignore case.
 #pragma once
@@ -35,9 +35,5 @@ void FSearchOwnFolder(const char* name, PathText& found);
 // each existing component spelt as on disk. Empty when the current
 // directory cannot be read back.
 void FExpand(const char* path, PathText& full);
-
-// The value of the environment variable `name`, whole; empty when it is not
-// set.
-const char* GetEnv(const char* name);
 
 }  // namespace dos

@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "dos/child.h"
+#include "dos/environment.h"
 #include "dos/names.h"
 #include "host/cupsjob.h"
 #include "host/realclock.h"
@@ -32,7 +32,7 @@ int line_limit_ms = kLineLimitMs;
 
 enum class Kind { kDevice, kCups, kPdf };
 Kind kind = Kind::kDevice;
-char given[names::kPathMax];  // LABRIX_PRINTER as given, or /dev/lp0
+char given[RuleOf(Setting::kPrinter).size];  // the printer as named, or its fallback
 const char* target = given;   // the path, the queue or the PDF file
 bool given_too_long = false;
 char reason[512];
@@ -349,18 +349,12 @@ bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
     SetReason("lblsheet not found");
     return false;
   }
-  char options[1024];
-  const char* sheet = std::getenv("LABRIX_SHEET");
-  if (sheet == nullptr) sheet = "";
-  if (std::strlen(sheet) >= sizeof options) {
-    SetReason("LABRIX_SHEET is too long");
-    return false;
-  }
-  std::strcpy(options, sheet);
+  char options[RuleOf(Setting::kSheet).size];
+  if (!CopyEnv(Setting::kSheet, options, sizeof options, reason, sizeof reason)) return false;
   char* argv[kMaxSheetWords + 5];
   int words = 0;
   argv[0] = const_cast<char*>("lblsheet");
-  if (!SplitSheetOptions(options, argv + 1, words, reason, sizeof reason)) return false;
+  if (!SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason)) return false;
   int i = 1 + words;
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");
@@ -428,10 +422,8 @@ void OpenPrinter() {
   // limit reached while appending labels) are ignored.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  const char* name = std::getenv("LABRIX_PRINTER");
-  if (name == nullptr || *name == '\0') name = "/dev/lp0";
-  given_too_long = std::strlen(name) >= sizeof given;
-  std::snprintf(given, sizeof given, "%s", name);
+  // A name longer than a path fails as one, with the system's reason, at its first use.
+  given_too_long = !CopyEnv(Setting::kPrinter, given, sizeof given, nullptr, 0);
   kind = Kind::kDevice;
   target = given;
   if (std::strncmp(given, "cups:", 5) == 0) {

@@ -56,16 +56,19 @@ struct Link {
   std::size_t reason_size;
 };
 
+void ClosedReason(const Link& link) {
+  char own[400];
+  std::snprintf(own, sizeof own, "The CUPS server %s closed the connection.", link.where);
+  SetReason(link.reason, link.reason_size, own);
+}
+
 // Why the connection broke: its errno, or that the server ended it (libcups
 // records a connection the server closed as EPIPE, or as nothing at all).
 void LostReason(const Link& link) {
   const int error = httpError(link.http);
+  if (error == 0 || error == EPIPE) return ClosedReason(link);
   char own[400];
-  if (error != 0 && error != EPIPE)
-    std::snprintf(own, sizeof own, "The connection to the CUPS server %s failed: %s", link.where,
-                  std::strerror(error));
-  else
-    std::snprintf(own, sizeof own, "The CUPS server %s closed the connection.", link.where);
+  std::snprintf(own, sizeof own, "The connection to the CUPS server %s failed: %s", link.where, std::strerror(error));
   SetReason(link.reason, link.reason_size, own);
 }
 
@@ -229,10 +232,14 @@ void ConnectReason(const Link& link, const char* server, int port) {
     const int fd = socket(httpAddrFamily(&addresses->addr), SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval wait{static_cast<time_t>(left), static_cast<suseconds_t>((left - static_cast<time_t>(left)) * 1e6)};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-    if (fd >= 0 && connect(fd, &addresses->addr.addr, static_cast<socklen_t>(httpAddrLength(&addresses->addr))) != 0)
-      why = errno == EINPROGRESS ? "no answer" : std::strerror(errno);
+    const bool reached =
+        fd >= 0 && connect(fd, &addresses->addr.addr, static_cast<socklen_t>(httpAddrLength(&addresses->addr))) == 0;
+    if (fd >= 0 && !reached) why = errno == EINPROGRESS ? "no answer" : std::strerror(errno);
     if (fd >= 0) close(fd);
     httpAddrFreeList(addresses);
+    // It takes connections, so it ended libcups's own before libcups saw it
+    // made (a reset at once, on a loaded machine).
+    if (reached) return ClosedReason(link);
   } else if (left > 0) {
     why = "unknown host";
   }

@@ -5,14 +5,15 @@
 
 namespace dos {
 
-bool SplitSheetOptions(char* text, char** words, int& count, char* reason, std::size_t reason_size) {
+bool SplitSheetOptions(char* text, const char* source, char** words, int& count, char* reason,
+                       std::size_t reason_size) {
   const char* const kTaken[] = {"--sheet", "--start", "--offset"};
   count = 0;
   bool need_value = false;
   char* rest = nullptr;
   for (char* word = strtok_r(text, " \t", &rest); word != nullptr; word = strtok_r(nullptr, " \t", &rest)) {
     if (count == kMaxSheetWords) {
-      std::snprintf(reason, reason_size, "LABRIX_SHEET holds too many words");
+      std::snprintf(reason, reason_size, "%s holds too many words", source);
       return false;
     }
     words[count++] = word;
@@ -27,12 +28,12 @@ bool SplitSheetOptions(char* text, char** words, int& count, char* reason, std::
       if (std::strncmp(word, option, n) == 0 && word[n] == '=') known = true;
     }
     if (!known) {
-      std::snprintf(reason, reason_size, "LABRIX_SHEET: only --sheet --start --offset, not %s", word);
+      std::snprintf(reason, reason_size, "%s: only --sheet --start --offset, not %s", source, word);
       return false;
     }
   }
   if (need_value) {
-    std::snprintf(reason, reason_size, "LABRIX_SHEET: %s needs a value", words[count - 1]);
+    std::snprintf(reason, reason_size, "%s: %s needs a value", source, words[count - 1]);
     return false;
   }
   return true;

@@ -10,8 +10,10 @@ namespace dos {
 constexpr int kMaxSheetWords = 32;
 
 // Splits `text` (changed in place) into at most kMaxSheetWords words[],
-// pointing into it. False, with the reason, when a word is not one of the
-// taken options or their values, or there are too many.
-bool SplitSheetOptions(char* text, char** words, int& count, char* reason, std::size_t reason_size);
+// pointing into it. False, with the reason naming the text by `source`, when
+// a word is not one of the taken options or their values, or there are too
+// many.
+bool SplitSheetOptions(char* text, const char* source, char** words, int& count, char* reason,
+                       std::size_t reason_size);
 
 }  // namespace dos

@@ -239,7 +239,7 @@ void Terminal::Present() {
 }
 
 void Terminal::PresentPaced() {
-  if (realclock::NowMs() - presented_ms_ >= pc::kFrameMs) Present();
+  if (realclock::NowMs() - presented_ms_ >= pc::kPresentPaceMs) Present();
 }
 
 // The active page as the display adapter shows it; columns past the mode's

@@ -4,6 +4,7 @@
 
 #include "dos/dosdir.h"
 #include "dos/dosfile.h"
+#include "dos/environment.h"
 #include "dos/lookupchild.h"
 #include "labrix/batchreport.h"
 #include "labrix/control.h"
@@ -88,7 +89,7 @@ Answer CaptureAnswer() {
 }
 
 void FindProgram(const char* name, dos::PathText& found) {
-  dos::FSearch(name, dos::GetEnv("PATH"), found);
+  dos::FSearch(name, dos::GetEnv(dos::Setting::kPath), found);
   if (found.Empty()) dos::FSearchOwnFolder(name, found);
 }
 

@@ -90,7 +90,7 @@ class Display {
   // Sends what changed in video memory and the cursor since the last call.
   // Called before every delay, tone, key wait and exit.
   virtual void Present() = 0;
-  // Present, but only when the last presentation is kFrameMs old or more: a
+  // Present, but only when the last presentation is kPresentPaceMs old or more: a
   // key test that does not wait and a child's start come far more often
   // than any terminal or eye can follow. A display without pacing presents.
   virtual void PresentPaced() { Present(); }
@@ -102,8 +102,10 @@ class Display {
   virtual void Finish(const char* exit_text) = 0;
 };
 
-// One frame of the terminal: pacing never lets the screen fall further behind.
-constexpr unsigned kFrameMs = 16;
+// The pace of the screen's presentation: a paced presentation comes at most
+// this often, and a child still running this long after its start has the
+// screen presented, so the screen never falls further behind than this.
+constexpr unsigned kPresentPaceMs = 16;
 
 // The keyboard: key codes as the BIOS delivered them (a key without a
 // character is 0 followed by its scan code), and Ctrl-Break.

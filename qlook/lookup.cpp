@@ -1,6 +1,9 @@
 #include "qlook/lookup.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 char RecordBuffer[RecordSize];
 TextFile Database;
@@ -11,18 +14,46 @@ namespace {
 constexpr const char* kTitle = "United States Amateur Radio Call Listings";
 constexpr const char* kFirstNotice = "Name and mailing address of a station by its call sign";
 constexpr const char* kSecondNotice = "Calls are keyed AANAAA: up to two letters, a digit, the suffix";
+constexpr const char* kImproper = "improper format! format is AANAAA";
+constexpr const char* kPrompt = "call?> ";
+constexpr const char* kNotFound[] = {"call: ", " not found"};
+
+constexpr std::size_t Length(const char* text) { return std::string_view(text).size(); }
+constexpr std::size_t kLineEnd = 2;  // CR LF
+
+// The most the program hands over in one write, line ends included: every
+// text it puts together is a fixed text, the search key or a record field
+// cut to its width, so nothing it writes can be longer than these. The
+// not-found line, which gives the whole key back, is the longest.
+constexpr std::size_t kLongestLine = std::max({
+    kLineEnd + Length(kTitle) + kLineEnd,     // the banner's empty line goes with the title
+    Length(kFirstNotice) + kLineEnd + kLineEnd,  // and the empty line after it with the notice
+    Length(kSecondNotice) + kLineEnd,
+    Length(kImproper) + kLineEnd,
+    Length(kPrompt),
+    Length(kNotFound[0]) + (SearchKeySize - 1) + Length(kNotFound[1]) + kLineEnd,
+    // The entry: "CALL  C  (PP)  CODE", "FIRST M LAST SUFFIX", the street,
+    // "CITY, ST ZIP".
+    CallKey.width + 2 + CallLineChar.width + 3 + CallLinePair.width + 3 + CallLineCode.width + kLineEnd,
+    FirstName.width + 1 + MiddleInitial.width + 1 + LastName.width + 1 + NameSuffix.width + kLineEnd,
+    Street.width + kLineEnd,
+    City.width + 2 + State.width + 1 + Zip.width + kLineEnd,
+});
 
 char FieldBuffer1[LineMax + 1];
 char FieldBuffer2[LineMax + 1];
 char FieldBuffer3[LineMax + 1];
 
-// One output line is assembled here and handed over in one write.
-char OutputLine[2 * SearchKeySize];
+// One output line (the banner's empty lines with their neighbours) is
+// assembled here and handed over whole in one write.
+char OutputLine[kLongestLine];
 std::size_t OutputLength = 0;
 
 void Put(const char* text, std::size_t length) {
-  std::size_t room = sizeof OutputLine - OutputLength;
-  if (length > room) length = room;
+  // A longer line is a fault of this program: it ends by the abort signal,
+  // which the label program takes as a failed lookup, instead of handing
+  // over a line cut short.
+  if (length > sizeof OutputLine - OutputLength) std::abort();
   std::memcpy(OutputLine + OutputLength, text, length);
   OutputLength += length;
 }
@@ -119,16 +150,16 @@ void CopyWord(const char* word) {
 
 void LookupPass() {
   if (!BuildSearchKey()) {
-    WriteLine("improper format! format is AANAAA");
+    WriteLine(kImproper);
     return;
   }
   if (FindCall(Database, RecordBuffer, SearchKey, SearchCount) >= 0) {
     PrintEntry();
     return;
   }
-  Put("call: ");
+  Put(kNotFound[0]);
   Put(SearchKey);
-  Put(" not found");
+  Put(kNotFound[1]);
   WriteLineEnd();
 }
 
@@ -206,7 +237,7 @@ int QLook(int argc, char** argv) {
   for (;;) {
     WriteLineEnd();
     if (mode == InteractiveMode) {
-      Put("call?> ");
+      Put(kPrompt);
       Flush();
       if (!ReadPromptLine() || LineBuffer[0] == '\0') break;
       WriteLineEnd();

@@ -57,8 +57,8 @@ void WriteChar(std::uint8_t c);
 // The text, then CR LF.
 void WriteLn(std::string_view text = {});
 
-// A key test that does not wait: the screen is presented only when a frame
-// has passed since it last was.
+// A key test that does not wait: the screen is presented only when the
+// presentation's pace (pc::kPresentPaceMs) has passed since it last was.
 bool KeyPressed();
 // A Ctrl-Break noticed (here or during a wait for a child) ends the program:
 // "^C" and exit code 255.

@@ -55,6 +55,27 @@ TEST_F(PrinterTest, RegularFileIsCreatedOrAppendedTo) {
   EXPECT_EQ(ReadFile("PRINTER.OUT"), "earlier\r\nNAME\r\n");
 }
 
+// A name longer than a path is shown cut and fails as a name too long, at
+// each use and whatever kind of printer it names: never as the path it was
+// cut to.
+TEST_F(PrinterTest, APrinterNamedLongerThanAPathFailsAtEachUse) {
+  std::string folders;
+  for (int i = 0; i < 2500; ++i) folders += "p/";
+  for (const std::string kind : {"", "cups:", "pdf:"}) {
+    SCOPED_TRACE(kind);
+    const std::string name = kind + dir_ + "/" + folders + "printer.out";
+    Open(name);
+    EXPECT_EQ(std::string(dos::PrinterName()), name.substr(0, 4095));
+    dos::BeginPrintRun();
+    EXPECT_FALSE(dos::TryPrinterLn(dos::Text<4>("line")));
+    EXPECT_TRUE(std::string(dos::PrinterReason()).ends_with(std::strerror(ENAMETOOLONG))) << dos::PrinterReason();
+    if (kind.empty()) {
+      EXPECT_EQ(RuntimeError([] { dos::PrinterLineFeed(); }), 160);
+    }
+    dos::printer_testing::ClosePrinter();
+  }
+}
+
 TEST_F(PrinterTest, RefusedWritesFailOrEndWithDeviceWriteFault) {
   ASSERT_EQ(mkfifo("gone", 0600), 0);
   struct Target {
@@ -257,7 +278,12 @@ TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
     const char* program;
     const char* reason;
   };
+  std::string many_words;
+  for (int i = 0; i < 17; ++i) many_words += "--start 1 ";
+  const std::string too_long = "--sheet " + std::string(1024 - 8, 'x');
   const Case cases[] = {
+      {too_long.c_str(), nullptr, nullptr, "LABRIX_SHEET is too long"},
+      {many_words.c_str(), nullptr, nullptr, "LABRIX_SHEET holds too many words"},
       {"--sheet 5160 --outline", nullptr, nullptr, "LABRIX_SHEET: only --sheet --start --offset, not --outline"},
       {"--png x.png", nullptr, nullptr, "LABRIX_SHEET: only --sheet --start --offset, not --png"},
       {"--start", nullptr, nullptr, "LABRIX_SHEET: --start needs a value"},

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char* words[dos::kMaxSheetWords];
   int count = -1;
   char reason[256] = "";
-  const bool ok = dos::SplitSheetOptions(text, words, count, reason, sizeof reason);
+  const bool ok = dos::SplitSheetOptions(text, "LABRIX_SHEET", words, count, reason, sizeof reason);
   FUZZ_CHECK(count >= 0 && count <= dos::kMaxSheetWords, std::to_string(count));
   FUZZ_CHECK(ok || reason[0] != '\0');
   for (int i = 0; i < count; ++i) {

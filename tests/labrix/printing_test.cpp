@@ -362,7 +362,7 @@ TEST_F(PrintTest, ASheetProgramThatEndsWhileTheQuestionWaitsKeepsItsSheet) {
   EXPECT_EQ(machine.keyboard.PressesLeft(), 0u);
 }
 
-// A printer that takes its data slowly, on a terminal whose frame never
+// A printer that takes its data slowly, on a terminal whose pace never
 // passes (paced presentations show nothing): whenever a line has to wait
 // for the device, the screen shows that line as the last one printed. Here
 // the device takes what waits only while the screen is being shown.

@@ -68,10 +68,18 @@ TEST(QlookArgumentTest, WritesTheResultOnLineSeven) {
   }
 }
 
+// The longest key, a digit first and 128 characters after it, comes back
+// whole in the longest line the program writes.
 TEST(QlookArgumentTest, CutsALongWordTo129Characters) {
-  std::string word = "QR2" + std::string(300, 'Z');
-  ChildResult r = Qlook(GeneratedDisc(), {word});
-  EXPECT_EQ(r.out, Answer("call: QR2" + std::string(126, 'Z') + " not found\r\n"));
+  const std::string zs(300, 'Z');
+  const std::string cases[][2] = {
+      {"QR2" + zs, "QR2" + zs.substr(0, 126)},
+      {"0" + zs, "  0" + zs.substr(0, 128)},
+  };
+  for (const auto& [word, key] : cases) {
+    ChildResult r = Qlook(GeneratedDisc(), {word});
+    EXPECT_EQ(r.out, Answer("call: " + key + " not found\r\n")) << word;
+  }
 }
 
 TEST(QlookOpenTest, AMissingDatabaseEndsWithStatusOneInBothModes) {

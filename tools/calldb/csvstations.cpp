@@ -1,11 +1,10 @@
 #include "tools/calldb/csvstations.h"
 
 #include <cstddef>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include "tools/calldb/asciifold.h"
+#include "tools/wholefile.h"
 
 namespace {
 
@@ -100,11 +99,10 @@ std::string JoinedHeader(const std::vector<std::string>& fields) {
 }  // namespace
 
 std::string ReadCsvStations(const std::string& path, std::vector<Station>& stations, fit::Log& log) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return path + ": cannot be read";
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  std::string text = whole.str();
+  // A pipe too: the list may come from another program.
+  std::string text;
+  const wholefile::Result read = wholefile::Read(path.c_str(), wholefile::Takes::kAnyReadable, text);
+  if (!read) return path + ": " + wholefile::Why(read, "mkcalldb");
 
   CsvParser parser(text);
   std::vector<std::string> fields;

@@ -13,5 +13,6 @@
 // (fitting.h) before it is checked; what fitting did goes to `log`. Refuses
 // the whole file at its first bad row (a call that cannot be keyed, a field
 // that still does not fit, a call whose key an earlier row has): returns a
-// message naming the file and the row's line, else an empty text.
+// message naming the file and the row's line, else an empty text. A file
+// that cannot be read whole (wholefile.h) is named with the reason.
 std::string ReadCsvStations(const std::string& path, std::vector<Station>& stations, fit::Log& log);

@@ -16,8 +16,8 @@
 #include "labrix/callrule.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
-#include "tools/calllist/wholefile.h"
 #include "tools/replacefile.h"
+#include "tools/wholefile.h"
 
 namespace {
 
@@ -263,10 +263,16 @@ std::string WhyNotWritten(const replacefile::File& file) {
   return name + ": " + replacefile::Why(file);
 }
 
+// The regular file at `path` read whole; empty, or why it could not be, after its name.
+std::string ReadWhole(const std::string& path, std::string& bytes) {
+  const wholefile::Result read = wholefile::Read(path.c_str(), wholefile::Takes::kRegularOnly, bytes);
+  return read ? std::string() : path + ": " + wholefile::Why(read, "mkcalllist");
+}
+
 // The log read whole and its records gone through; kDone or the status to end with.
 int ReadLog(const std::string& log, const calllist::Choice& choice, std::string& bytes,
             calllist::ListResult& result) {
-  const std::string failure = calllist::ReadWhole(log, bytes);
+  const std::string failure = ReadWhole(log, bytes);
   if (!failure.empty()) return Fail(kBadLog, failure);
   if (adif::IsAdx(bytes.data(), bytes.size())) {
     return Fail(kBadLog, log + " is an ADX (XML) log; mkcalllist reads the ADI form: export the log as .adi");
@@ -384,9 +390,9 @@ int MarkStep(const Command& cmd) {
   }
 
   std::string label_bytes, list_bytes;
-  std::string failure = calllist::ReadWhole(f.labels, label_bytes);
+  std::string failure = ReadWhole(f.labels, label_bytes);
   if (!failure.empty()) return Stale(cmd, "the label file " + failure, labels_folder);
-  failure = calllist::ReadWhole(f.list, list_bytes);
+  failure = ReadWhole(f.list, list_bytes);
   if (!failure.empty()) return Stale(cmd, "the call list " + failure, labels_folder);
   if (list_bytes != result.list) {
     return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now",

@@ -1,8 +1,6 @@
 // lblsheet: lays the label printer's byte stream out on label sheets as a
 // PDF, with a PNG preview of the first page, and prints it through CUPS.
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "tools/labelsheet/sheettable.h"
 #include "dos/names.h"
 #include "tools/replacefile.h"
+#include "tools/wholefile.h"
 
 namespace {
 
@@ -26,9 +25,6 @@ constexpr int kUsage = 2;
 constexpr int kNotPrinted = 3;  // the PDF is written, the print job failed
 constexpr double kMaxOffset = 72;
 constexpr const char* kDefaultSheet = "5160";
-// The most bytes read from a file: a label file of millions of labels is
-// far smaller, and the whole of it is held while the pages are drawn.
-constexpr std::size_t kMaxInput = std::size_t{1} << 30;
 constexpr const char* kNoMemory = "out of memory";
 
 // The command line.
@@ -134,37 +130,13 @@ int ParseOptions(int argc, char** argv) {
   return -1;
 }
 
-// The whole of a file, within kMaxInput bytes; false with errno when it
-// cannot be read (EFBIG when it holds more).
-bool ReadAll(const char* path, std::string& bytes) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  int error = fstat(fd, &st) == 0 ? 0 : errno;
-  if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
-  if (error == 0 && S_ISREG(st.st_mode)) {
-    // A file's size is known: more is refused unread, and the rest is held in one piece.
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxInput) error = EFBIG;
-    if (error == 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  char buffer[65536];
-  while (error == 0) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > kMaxInput) error = EFBIG;
-    if (error == 0) bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  errno = error;
-  return error == 0;
+// The label file or a sheet table read whole: a pipe too, such as the print
+// run the label program hands over.
+wholefile::Result ReadAll(const char* path, std::string& bytes) {
+  return wholefile::Read(path, wholefile::Takes::kAnyReadable, bytes);
 }
 
-// What a failed read says: the bound, where that was the reason.
-const char* ReadError() {
-  return errno == EFBIG ? "larger than 1 GiB, the most lblsheet reads" : std::strerror(errno);
-}
+std::string ReadError(const wholefile::Result& read) { return wholefile::Why(read, "lblsheet"); }
 
 bool AddTable(const char* name, const char* text, std::size_t size) {
   int line;
@@ -177,9 +149,10 @@ bool AddTable(const char* name, const char* text, std::size_t size) {
 // A table file that may be missing; false when it is there and bad.
 bool AddTableFile(const std::string& path) {
   std::string text;
-  if (!ReadAll(path.c_str(), text)) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    Fail("cannot read the sheet table %s: %s", path.c_str(), ReadError());
+  const wholefile::Result read = ReadAll(path.c_str(), text);
+  if (!read) {
+    if (read.failed == wholefile::Failed::kSystem && (read.error == ENOENT || read.error == ENOTDIR)) return true;
+    Fail("cannot read the sheet table %s: %s", path.c_str(), ReadError(read).c_str());
     return false;
   }
   return AddTable(path.c_str(), text.data(), text.size());
@@ -331,7 +304,8 @@ int Run(int argc, char** argv) {
   }
 
   std::string bytes;
-  if (!ReadAll(label_path, bytes)) return Fail("cannot read %s: %s", label_path, ReadError());
+  const wholefile::Result read = ReadAll(label_path, bytes);
+  if (!read) return Fail("cannot read %s: %s", label_path, ReadError(read).c_str());
   char reason[256];
   if (!drawing::LoadFont(job.font, reason, sizeof reason)) return Fail("%s", reason);
 

@@ -113,9 +113,15 @@ TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {
   ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("s.csv:1: the first row must be"), std::string::npos) << r.err;
-  r = Mkcalldb({dir / "disc", "--csv", dir / "none.csv"});
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("none.csv"), std::string::npos) << r.err;
+  // A file that cannot be read is named with the reason, a folder too.
+  std::filesystem::create_directory(dir / "folder.csv");
+  for (const char* name : {"none.csv", "folder.csv"}) {
+    r = Mkcalldb({dir / "disc", "--csv", dir / name});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find(dir / name + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("the first row"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "disc"));
 }
 
 TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
