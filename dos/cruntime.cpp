@@ -104,7 +104,7 @@ int ReadInputByte() {
 }
 
 void WriteOutput(const char* data, std::size_t len) {
-  if (dos::WriteAll(STDOUT_FILENO, data, len) != len) output_failed = true;
+  if (writeall::WriteAll(STDOUT_FILENO, data, len) != len) output_failed = true;
 }
 
 bool OutputFailed() { return output_failed; }

@@ -79,7 +79,7 @@ void Flush(TextFile& f, const Where& where) {
   const std::size_t len = f.len;
   f.len = 0;
   if (len == 0) return;
-  const std::size_t written = WriteAll(f.fd, f.buf, len);
+  const std::size_t written = writeall::WriteAll(f.fd, f.buf, len);
   if (written == len) {
     f.disk_end += static_cast<off_t>(len);
     return;

@@ -215,7 +215,7 @@ bool Deliver(const unsigned char* data, std::size_t len, std::size_t& taken) {
   bool said_ready = false;
   bool presented = false;
   for (;;) {
-    const std::size_t n = WriteAll(printer_fd, data, len);
+    const std::size_t n = writeall::WriteAll(printer_fd, data, len);
     data += n;
     len -= n;
     taken += n;
@@ -351,10 +351,10 @@ bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
   }
   char options[RuleOf(Setting::kSheet).size];
   if (!CopyEnv(Setting::kSheet, options, sizeof options, reason, sizeof reason)) return false;
-  char* argv[kMaxSheetWords + 5];
+  char* argv[sheetoptions::kMaxSheetWords + 5];
   int words = 0;
   argv[0] = const_cast<char*>("lblsheet");
-  if (!SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason)) return false;
+  if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason)) return false;
   int i = 1 + words;
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");

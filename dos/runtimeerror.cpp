@@ -12,7 +12,7 @@
 namespace dos {
 namespace {
 
-void WriteToStdout(const char* text) { WriteAll(STDOUT_FILENO, text, std::strlen(text)); }
+void WriteToStdout(const char* text) { writeall::WriteAll(STDOUT_FILENO, text, std::strlen(text)); }
 
 ReportWriter report_writer = WriteToStdout;
 

@@ -7,7 +7,7 @@
 
 namespace errorstream {
 
-void Write(std::string_view text) { dos::WriteAll(STDERR_FILENO, text.data(), text.size()); }
+void Write(std::string_view text) { writeall::WriteAll(STDERR_FILENO, text.data(), text.size()); }
 
 bool IsTerminal() { return isatty(STDERR_FILENO) == 1; }
 

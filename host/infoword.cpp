@@ -7,7 +7,7 @@
 
 #include "host/writeall.h"
 
-namespace dos {
+namespace infoword {
 
 int AnswerInfoWord(int argc, char** argv, const char* program, const char* usage) {
   if (argc != 2) return -1;
@@ -20,7 +20,7 @@ int AnswerInfoWord(int argc, char** argv, const char* program, const char* usage
     return -1;
   }
   const std::size_t len = std::strlen(text);
-  return WriteAll(STDOUT_FILENO, text, len) == len ? 0 : 2;
+  return writeall::WriteAll(STDOUT_FILENO, text, len) == len ? 0 : 2;
 }
 
-}  // namespace dos
+}  // namespace infoword

@@ -2,7 +2,7 @@
 // line: --help and --version, when either is the one parameter.
 #pragma once
 
-namespace dos {
+namespace infoword {
 
 // For `program --help` writes `usage`, for `program --version` the program's
 // name and the project's version, to standard output. Returns -1 for any
@@ -10,4 +10,4 @@ namespace dos {
 // not be written.
 int AnswerInfoWord(int argc, char** argv, const char* program, const char* usage);
 
-}  // namespace dos
+}  // namespace infoword

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace dos {
+namespace sheetoptions {
 
 bool SplitSheetOptions(char* text, const char* source, char** words, int& count, char* reason,
                        std::size_t reason_size) {
@@ -39,4 +39,4 @@ bool SplitSheetOptions(char* text, const char* source, char** words, int& count,
   return true;
 }
 
-}  // namespace dos
+}  // namespace sheetoptions

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace dos {
+namespace sheetoptions {
 
 constexpr int kMaxSheetWords = 32;
 
@@ -16,4 +16,4 @@ constexpr int kMaxSheetWords = 32;
 bool SplitSheetOptions(char* text, const char* source, char** words, int& count, char* reason,
                        std::size_t reason_size);
 
-}  // namespace dos
+}  // namespace sheetoptions

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace dos {
+namespace writeall {
 
 std::size_t WriteAll(int fd, const void* data, std::size_t len) {
   const char* p = static_cast<const char*>(data);
@@ -19,4 +19,4 @@ std::size_t WriteAll(int fd, const void* data, std::size_t len) {
   return done;
 }
 
-}  // namespace dos
+}  // namespace writeall

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 
-namespace dos {
+namespace writeall {
 
 // Writes data[0..len) to `fd`; returns how many bytes went: `len`, or fewer
 // when a write failed (errno tells why) or took nothing (errno is then 0).
 std::size_t WriteAll(int fd, const void* data, std::size_t len);
 
-}  // namespace dos
+}  // namespace writeall

@@ -35,7 +35,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answered = dos::AnswerInfoWord(argc, argv, "labrix", kUsage);
+  const int answered = infoword::AnswerInfoWord(argc, argv, "labrix", kUsage);
   if (answered >= 0) return answered;
   pc::PowerOn();
   if (labrix::IsBatchRun(argc, argv)) labrix::BatchMain(argc, argv);

@@ -15,7 +15,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answered = dos::AnswerInfoWord(argc, argv, "qlook", kUsage);
+  const int answered = infoword::AnswerInfoWord(argc, argv, "qlook", kUsage);
   if (answered >= 0) return answered;
   return QLook(argc, argv);
 }

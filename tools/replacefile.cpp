@@ -127,7 +127,7 @@ bool Begin(File& file, const char* path, mode_t mode) {
 
 void Write(File& file, const void* data, std::size_t size) {
   if (file.error != 0 || file.fd < 0) return;
-  if (dos::WriteAll(file.fd, data, size) != size) Fail(file, errno ? errno : EIO, Failed::kTemporary);
+  if (writeall::WriteAll(file.fd, data, size) != size) Fail(file, errno ? errno : EIO, Failed::kTemporary);
 }
 
 bool Close(File& file) {

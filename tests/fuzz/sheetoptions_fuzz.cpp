@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = size < sizeof text ? size : sizeof text - 1;
   std::memcpy(text, data, n);
   text[n] = '\0';
-  char* words[dos::kMaxSheetWords];
+  char* words[sheetoptions::kMaxSheetWords];
   int count = -1;
   char reason[256] = "";
-  const bool ok = dos::SplitSheetOptions(text, "LABRIX_SHEET", words, count, reason, sizeof reason);
-  FUZZ_CHECK(count >= 0 && count <= dos::kMaxSheetWords, std::to_string(count));
+  const bool ok = sheetoptions::SplitSheetOptions(text, "LABRIX_SHEET", words, count, reason, sizeof reason);
+  FUZZ_CHECK(count >= 0 && count <= sheetoptions::kMaxSheetWords, std::to_string(count));
   FUZZ_CHECK(ok || reason[0] != '\0');
   for (int i = 0; i < count; ++i) {
     FUZZ_CHECK(words[i] >= text && words[i] < text + n);

@@ -24,7 +24,7 @@ namespace {
 
 
 // The terminal's answers (to a cursor position request, say) go back to the program.
-void WriteBack(const char* s, size_t len, void* user) { dos::WriteAll(*static_cast<int*>(user), s, len); }
+void WriteBack(const char* s, size_t len, void* user) { writeall::WriteAll(*static_cast<int*>(user), s, len); }
 
 int OnProp(VTermProp prop, VTermValue* val, void* user) {
   auto* flags = static_cast<bool**>(user);
@@ -56,12 +56,12 @@ int OnProp(VTermProp prop, VTermValue* val, void* user) {
   setpgid(job, job);
   char msg[1 + sizeof job] = {'P'};
   std::memcpy(msg + 1, &job, sizeof job);
-  dos::WriteAll(3, msg, sizeof msg);
+  writeall::WriteAll(3, msg, sizeof msg);
   for (;;) {
     int status = 0;
     if (waitpid(job, &status, WUNTRACED) != job) _exit(126);
     if (WIFSTOPPED(status)) {
-      dos::WriteAll(3, "Z", 1);
+      writeall::WriteAll(3, "Z", 1);
       continue;
     }
     if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
@@ -156,7 +156,7 @@ bool Pty::Start(const std::vector<std::string>& argv, const PtyOptions& options)
   return true;
 }
 
-void Pty::Send(const std::string& bytes) { dos::WriteAll(master_, bytes.data(), bytes.size()); }
+void Pty::Send(const std::string& bytes) { writeall::WriteAll(master_, bytes.data(), bytes.size()); }
 
 void Pty::Resize(int rows, int cols) {
   winsize ws = {};

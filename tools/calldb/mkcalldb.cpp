@@ -225,7 +225,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answered = dos::AnswerInfoWord(argc, argv, "mkcalldb", UsageText().c_str());
+  const int answered = infoword::AnswerInfoWord(argc, argv, "mkcalldb", UsageText().c_str());
   if (answered >= 0) return answered;
   // Memory runs out on an input far larger than the machine: a message, not
   // an abort.

@@ -100,7 +100,7 @@ class Progress {
   }
 
  private:
-  void Write(const char* text) { dos::WriteAll(fd_, text, std::strlen(text)); }
+  void Write(const char* text) { writeall::WriteAll(fd_, text, std::strlen(text)); }
 
   int fd_;
   std::uint64_t total_;
