@@ -81,9 +81,7 @@ class Text {
   bool operator==(const Text<M>& other) const {
     return len_ == other.Length() && std::memcmp(data_, other.Data(), len_) == 0;
   }
-  bool operator==(const char* s) const {
-    return len_ == std::strlen(s) && std::memcmp(data_, s, len_) == 0;
-  }
+  bool operator==(const char* s) const { return len_ == std::strlen(s) && std::memcmp(data_, s, len_) == 0; }
 
  private:
   std::size_t len_ = 0;

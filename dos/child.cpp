@@ -84,8 +84,7 @@ bool Reap(pid_t pid, int options, int& status) {
 // True once the child has ended, without reaping it.
 bool Ended(pid_t pid) {
   siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 // Ends the child's whole group: SIGTERM, a grace for the child to end,
@@ -99,8 +98,7 @@ void EndGroup(pid_t pid, int pidfd) {
     while (poll(&p, 1, kEndGraceMs) < 0 && errno == EINTR) {
     }
   } else {
-    for (int waited = 0; waited < kEndGraceMs && !Ended(pid); waited += kChildPollMs)
-      poll(nullptr, 0, kChildPollMs);
+    for (int waited = 0; waited < kEndGraceMs && !Ended(pid); waited += kChildPollMs) poll(nullptr, 0, kChildPollMs);
   }
   kill(-pid, SIGKILL);  // not reaped yet, the child still holds its group id
   kill(pid, SIGKILL);

@@ -12,8 +12,8 @@
 // count raw bytes.
 struct TextFile {
   int fd = -1;
-  bool ended = false;   // a 0x1A was delivered; reads give nothing until a seek
-  std::int64_t size = 0;  // length in bytes on disk, from the file's metadata
+  bool ended = false;       // a 0x1A was delivered; reads give nothing until a seek
+  std::int64_t size = 0;    // length in bytes on disk, from the file's metadata
   std::uint32_t reads = 0;  // reads made since opening (the search's cost)
 };
 

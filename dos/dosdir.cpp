@@ -15,8 +15,7 @@ bool IsDriveForm(const char* path) { return path[0] != '\0' && path[1] == ':'; }
 
 bool IsProgram(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
-         access(path, X_OK) == 0;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 && access(path, X_OK) == 0;
 }
 
 // Resolves `dir` joined with `name` ('/' between unless `dir` is empty or

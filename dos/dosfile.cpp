@@ -230,9 +230,7 @@ void WriteLine(TextFile& f, const char* data, std::size_t len, const Where& wher
   Put(f, kLineEnd, sizeof kLineEnd, where);
 }
 
-void WriteLn(TextFile& f, const char* line, const Where& where) {
-  WriteLine(f, line, std::strlen(line), where);
-}
+void WriteLn(TextFile& f, const char* line, const Where& where) { WriteLine(f, line, std::strlen(line), where); }
 
 void WriteLn(TextFile& f, const Where& where) { WriteLine(f, "", 0, where); }
 

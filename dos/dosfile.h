@@ -32,12 +32,12 @@ struct TextFile {
   PathText name;
   Mode mode = Mode::kClosed;
   int fd = -1;
-  off_t disk_end = 0;    // output: file length before the pending bytes
-  bool ended = false;    // input: the physical end was read
+  off_t disk_end = 0;         // output: file length before the pending bytes
+  bool ended = false;         // input: the physical end was read
   bool lf_ends_line = false;  // input: a lone LF ends a line too
   bool no_links = false;      // a symbolic link there fails every open
-  std::size_t pos = 0;   // input: next byte in buf
-  std::size_t len = 0;   // bytes held in buf
+  std::size_t pos = 0;        // input: next byte in buf
+  std::size_t len = 0;        // bytes held in buf
   unsigned char buf[kBufferSize];
 };
 

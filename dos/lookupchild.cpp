@@ -43,8 +43,7 @@ void SplitWords(char* words, char** argv, std::size_t& argc) {
 
 }  // namespace
 
-ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len,
-                   const char* capture_file) {
+ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len, const char* capture_file) {
   char words[kMaxCall + 1];
   std::size_t n = call_len < kMaxCall ? call_len : kMaxCall;
   for (std::size_t i = 0; i < n; ++i) words[i] = call[i];

@@ -23,8 +23,7 @@ namespace dos {
 // a symbolic link, a FIFO or a device there is never opened. Then no
 // capture file is left behind where it could be removed, and the caller
 // treats the lookup as a capture file that cannot be opened.
-ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len,
-                   const char* capture_file);
+ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len, const char* capture_file);
 template <std::size_t N>
 ChildEnd RunLookup(const PathText& program, const Text<N>& call, const PathText& capture_file) {
   return RunLookup(program.CStr(), call.Data(), call.Length(), capture_file.CStr());

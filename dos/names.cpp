@@ -36,8 +36,7 @@ bool Exists(const char* dir, const char* name) {
 // Finds in `dir` (a prefix of the result, empty for the current directory,
 // ending in '/') the byte-wise smallest entry equal to comp[0..len) but for
 // case. Copies it to `best` and returns true when there is one.
-bool FindCaseMatch(const char* dir, const char* comp, std::size_t len, char* best,
-                   std::size_t best_size) {
+bool FindCaseMatch(const char* dir, const char* comp, std::size_t len, char* best, std::size_t best_size) {
   DIR* d = opendir(*dir ? dir : ".");
   if (d == nullptr) return false;
   bool found = false;

@@ -33,7 +33,7 @@ int line_limit_ms = kLineLimitMs;
 enum class Kind { kDevice, kCups, kPdf };
 Kind kind = Kind::kDevice;
 char given[RuleOf(Setting::kPrinter).size];  // the printer as named, or its fallback
-const char* target = given;   // the path, the queue or the PDF file
+const char* target = given;                  // the path, the queue or the PDF file
 bool given_too_long = false;
 char reason[512];
 
@@ -86,8 +86,8 @@ bool RefuseOwnOpened(int fd) {
   char own[names::kPathMax];
   if (fd < 0 || fstat(fd, &st) != 0) return false;
   for (std::size_t i = 0; i < own_count; ++i) {
-    if (names::Resolve(own_files[i].name, own, sizeof own) && stat(own, &own_st) == 0 &&
-        own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) {
+    if (names::Resolve(own_files[i].name, own, sizeof own) && stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev &&
+        own_st.st_ino == st.st_ino) {
       return RefuseAs(own_files[i]);
     }
   }
@@ -187,9 +187,7 @@ bool failed_gone = false;
 bool resuming = false;
 std::size_t resume_from = 0;
 
-bool Gone(int error) {
-  return error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF || error == EIO;
-}
+bool Gone(int error) { return error == ENXIO || error == ENODEV || error == EPIPE || error == EBADF || error == EIO; }
 
 // While a line waits for the device, a signal that ends the program (SIGTERM,
 // SIGHUP, SIGINT, SIGQUIT) is acted on within this time, not only once the
@@ -354,7 +352,8 @@ bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
   char* argv[sheetoptions::kMaxSheetWords + 5];
   int words = 0;
   argv[0] = const_cast<char*>("lblsheet");
-  if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason)) return false;
+  if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason))
+    return false;
   int i = 1 + words;
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");

@@ -73,8 +73,7 @@ void SetReportWriter(ReportWriter writer) { report_writer = writer ? writer : Wr
 void RunError(int code, const Where& where) {
   CodeLocation at = LocationOf(where);
   char report[64];
-  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code, at.segment,
-                at.offset);
+  std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code, at.segment, at.offset);
   char line[72];
   std::snprintf(line, sizeof line, "%s\r\n", report);
   report_writer(line);

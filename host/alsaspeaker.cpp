@@ -12,10 +12,10 @@ namespace alsaspeaker {
 namespace {
 
 constexpr std::int16_t kAmplitude = 8000;
-constexpr unsigned kBufferUs = 100000;         // room on the device
+constexpr unsigned kBufferUs = 100000;                  // room on the device
 constexpr snd_pcm_uframes_t kStartFrames = kRate / 50;  // 20 ms queued before it starts
-constexpr auto kTick = std::chrono::milliseconds(5);     // render step while sounding
-constexpr std::uint64_t kIdleUs = 200000;      // silence after which the stream stops
+constexpr auto kTick = std::chrono::milliseconds(5);    // render step while sounding
+constexpr std::uint64_t kIdleUs = 200000;               // silence after which the stream stops
 
 // ALSA reports its errors on stderr, which is the screen: they are dropped,
 // and a device that fails simply stays silent.
@@ -94,11 +94,9 @@ bool AlsaSpeaker::Open() {
   if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
   snd_pcm_sw_params_t* sw = nullptr;
   bool ok = snd_pcm_nonblock(pcm, 0) == 0 &&
-            snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
-                               kBufferUs) == 0 &&
+            snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kBufferUs) == 0 &&
             snd_pcm_sw_params_malloc(&sw) == 0 && snd_pcm_sw_params_current(pcm, sw) == 0 &&
-            snd_pcm_sw_params_set_start_threshold(pcm, sw, kStartFrames) == 0 &&
-            snd_pcm_sw_params(pcm, sw) == 0;
+            snd_pcm_sw_params_set_start_threshold(pcm, sw, kStartFrames) == 0 && snd_pcm_sw_params(pcm, sw) == 0;
   if (sw) snd_pcm_sw_params_free(sw);
   if (!ok) {
     snd_pcm_close(pcm);

@@ -30,9 +30,7 @@ double NowSeconds() {
 
 // libcups calls this each time the server has been quiet for kQuietSeconds:
 // go on waiting until the submit's deadline, then give up.
-int KeepWaiting(http_t*, void* deadline) {
-  return NowSeconds() < *static_cast<const double*>(deadline) ? 1 : 0;
-}
+int KeepWaiting(http_t*, void* deadline) { return NowSeconds() < *static_cast<const double*>(deadline) ? 1 : 0; }
 
 void SetReason(char* reason, std::size_t size, const char* text) {
   if (reason && size) std::snprintf(reason, size, "%s", text);
@@ -213,8 +211,8 @@ class HeldSignals {
 
  private:
   static bool IsFault(int sig) {
-    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP ||
-           sig == SIGSYS || sig == SIGABRT;
+    return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL || sig == SIGTRAP || sig == SIGSYS ||
+           sig == SIGABRT;
   }
   sigset_t saved_;
 };
@@ -250,8 +248,8 @@ void ConnectReason(const Link& link, const char* server, int port) {
 
 }  // namespace
 
-bool Submit(const char* queue, const char* title, const char* format,
-            const void* data, std::size_t len, char* reason, std::size_t reason_size, const Paper* paper) {
+bool Submit(const char* queue, const char* title, const char* format, const void* data, std::size_t len, char* reason,
+            std::size_t reason_size, const Paper* paper) {
   SetReason(reason, reason_size, "");
   const HeldSignals held;
   Link link{nullptr, {}, NowSeconds() + limit_ms / 1000.0, reason, reason_size};

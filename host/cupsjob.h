@@ -21,9 +21,8 @@ struct Paper {
 // (cupsLastErrorString, or a reason of our own where CUPS has none, such as
 // a server that closed the connection) into `reason`.
 inline constexpr const char* kRaw = "application/vnd.cups-raw";
-bool Submit(const char* queue, const char* title, const char* format,
-            const void* data, std::size_t len, char* reason, std::size_t reason_size,
-            const Paper* paper = nullptr);
+bool Submit(const char* queue, const char* title, const char* format, const void* data, std::size_t len, char* reason,
+            std::size_t reason_size, const Paper* paper = nullptr);
 
 namespace cupsjob_testing {
 // Shortens the bound so that tests of a silent server need not wait 10 s.

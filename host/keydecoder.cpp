@@ -28,32 +28,54 @@ bool IsFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 // The key of a sequence ending in a letter (xterm cursor and function keys).
 std::uint8_t LetterKey(std::uint8_t final_byte) {
   switch (final_byte) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF1 + 1;
-    case 'R': return kF1 + 2;
-    case 'S': return kF1 + 3;
-    default: return kUnknown;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF1 + 1;
+    case 'R':
+      return kF1 + 2;
+    case 'S':
+      return kF1 + 3;
+    default:
+      return kUnknown;
   }
 }
 
 // The key of a VT220 sequence ESC [ n ~.
 std::uint8_t TildeKey(unsigned n) {
   switch (n) {
-    case 1: case 7: return kHome;
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 23: return kF11;
-    case 24: return kF12;
-    default: break;
+    case 1:
+    case 7:
+      return kHome;
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
+    default:
+      break;
   }
   if (n >= 11 && n <= 15) return static_cast<std::uint8_t>(kF1 + (n - 11));
   if (n >= 17 && n <= 21) return static_cast<std::uint8_t>(kF1 + 5 + (n - 17));
@@ -148,9 +170,12 @@ void Decoder::Byte(std::uint8_t b) {
         return;
       }
       state_ = State::kGround;
-      if (b >= 'a' && b <= 'z') PushKey(kLetterScan[b - 'a']);
-      else if (b >= 'A' && b <= 'Z') PushKey(kLetterScan[b - 'A']);
-      else PushKey(kUnknown);
+      if (b >= 'a' && b <= 'z')
+        PushKey(kLetterScan[b - 'a']);
+      else if (b >= 'A' && b <= 'Z')
+        PushKey(kLetterScan[b - 'A']);
+      else
+        PushKey(kUnknown);
       return;
     case State::kCsi:
     case State::kSs3:
@@ -183,8 +208,10 @@ void Decoder::Byte(std::uint8_t b) {
   }
   if (b == ';') {
     if (nparams_ == 0) nparams_ = 1;
-    if (nparams_ == 2) odd_ = true;
-    else nparams_ = 2;
+    if (nparams_ == 2)
+      odd_ = true;
+    else
+      nparams_ = 2;
     return;
   }
   if (!IsFinal(b)) {  // private markers and intermediates: no key here uses them
@@ -229,9 +256,7 @@ void Decoder::FinishCsi(std::uint8_t final_byte) {
   }
 }
 
-void Decoder::FinishSs3(std::uint8_t final_byte) {
-  PushKey(odd_ || nparams_ > 1 ? kUnknown : LetterKey(final_byte));
-}
+void Decoder::FinishSs3(std::uint8_t final_byte) { PushKey(odd_ || nparams_ > 1 ? kUnknown : LetterKey(final_byte)); }
 
 void Decoder::TimeOut() {
   State was = state_;

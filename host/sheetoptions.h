@@ -13,7 +13,6 @@ constexpr int kMaxSheetWords = 32;
 // pointing into it. False, with the reason naming the text by `source`, when
 // a word is not one of the taken options or their values, or there are too
 // many.
-bool SplitSheetOptions(char* text, const char* source, char** words, int& count, char* reason,
-                       std::size_t reason_size);
+bool SplitSheetOptions(char* text, const char* source, char** words, int& count, char* reason, std::size_t reason_size);
 
 }  // namespace sheetoptions

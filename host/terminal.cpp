@@ -310,8 +310,10 @@ void Terminal::Finish(const char* exit_text) {
   }
   for (const char* p = exit_text; *p; ++p) {
     const auto b = static_cast<std::uint8_t>(*p);
-    if (b == '\n' || b == '\r' || b == '\t') std::fputc(b, stdout);
-    else std::fputs(cp437::GlyphUtf8(b), stdout);
+    if (b == '\n' || b == '\r' || b == '\t')
+      std::fputc(b, stdout);
+    else
+      std::fputs(cp437::GlyphUtf8(b), stdout);
   }
   std::fflush(stdout);
 }
@@ -365,13 +367,19 @@ bool Terminal::Service() {
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       switch (sigs[i]) {
-        case SIGTSTP: Suspend(); break;  // pauses here until continued
+        case SIGTSTP:
+          Suspend();
+          break;       // pauses here until continued
         case SIGCONT:  // whoever stopped the program may have changed the modes
           reset_prog_mode();
           redraw = true;
           break;
-        case SIGWINCH: redraw = true; break;
-        case SIGCHLD: child = true; break;
+        case SIGWINCH:
+          redraw = true;
+          break;
+        case SIGCHLD:
+          child = true;
+          break;
         default:
           if (!defer_ending_) Terminate(sigs[i]);
           if (!ending_signal_) ending_signal_ = sigs[i];
@@ -389,9 +397,18 @@ Terminal::Wake Terminal::WaitOutside(int fd, int ms) {
   Wake wake = Wake::kTimeout;
   for (;;) {
     const bool child = Service();
-    if (ending_signal_) { wake = Wake::kSignal; break; }
-    if (break_) { wake = Wake::kBreak; break; }
-    if (child && fd < 0) { wake = Wake::kReady; break; }
+    if (ending_signal_) {
+      wake = Wake::kSignal;
+      break;
+    }
+    if (break_) {
+      wake = Wake::kBreak;
+      break;
+    }
+    if (child && fd < 0) {
+      wake = Wake::kReady;
+      break;
+    }
     const std::uint64_t now = realclock::NowMs();
     if (ms >= 0 && now >= deadline) break;
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
@@ -435,8 +452,7 @@ void Terminal::Suspend() {
 
 void Terminal::Resize() {
   winsize ws;
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
   Repaint();
   if (!TooSmall()) {
     Paint();

@@ -56,7 +56,7 @@ std::vector<NoLabel> no_label;
 bool ending_noted = false;
 Ending ending = Ending::kDesigned;
 std::vector<std::string> ending_lines;  // UTF-8
-bool ended_by_window = false;  // the way out followed an ending window
+bool ended_by_window = false;           // the way out followed an ending window
 
 std::string Format(const char* format, auto... values) {
   char text[160];
@@ -154,8 +154,8 @@ void Summary() {
                 MaxCalls));
   }
   if (!searching) return;
-  std::string done = looked_up == CallCount ? Count(looked_up, "call", "calls")
-                                            : Format("%d of %d calls", looked_up, CallCount);
+  std::string done =
+      looked_up == CallCount ? Count(looked_up, "call", "calls") : Format("%d of %d calls", looked_up, CallCount);
   done += " looked up: " + Count(labels, "label", "labels") + " written to LABRIX.LBL";
   if (not_found > 0) done += Format(", %d not on the disc", not_found);
   if (no_database > 0) done += Format(", %d without an answer from the disc's database", no_database);

@@ -137,8 +137,7 @@ std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off) {
 }
 
 std::uint16_t PeekWord(std::uint16_t seg, std::uint16_t off) {
-  return static_cast<std::uint16_t>(PeekByte(seg, off) |
-                                    PeekByte(seg, static_cast<std::uint16_t>(off + 1)) << 8);
+  return static_cast<std::uint16_t>(PeekByte(seg, off) | PeekByte(seg, static_cast<std::uint16_t>(off + 1)) << 8);
 }
 
 void PokeByte(std::uint16_t seg, std::uint16_t off, std::uint8_t value) {
@@ -191,8 +190,7 @@ void VideoBios(Registers& regs) {
       regs.ax = CellAtCursor();
       return;
     case 0x0F:
-      regs.ax = static_cast<std::uint16_t>(PeekByte(kBiosSeg, kBdaColumns) << 8 |
-                                           PeekByte(kBiosSeg, kBdaMode));
+      regs.ax = static_cast<std::uint16_t>(PeekByte(kBiosSeg, kBdaColumns) << 8 | PeekByte(kBiosSeg, kBdaMode));
       regs.bx &= 0x00FF;
       return;
     case 0x11:

@@ -20,11 +20,11 @@ constexpr std::uint16_t kBiosSeg = 0x0040;
 constexpr std::uint16_t kMonoSeg = 0xB000;
 constexpr std::uint16_t kColourSeg = 0xB800;
 // BIOS data area offsets (segment 0040h).
-constexpr std::uint16_t kBdaMode = 0x49;       // byte: current video mode
-constexpr std::uint16_t kBdaColumns = 0x4A;    // word: screen columns
-constexpr std::uint16_t kBdaPageStart = 0x4E;  // word: offset of the active page
-constexpr std::uint16_t kBdaCursor = 0x50;     // word: page 0 cursor, column low, row high
-constexpr std::uint16_t kBdaRows = 0x84;       // byte: rows - 1 (EGA and VGA only)
+constexpr std::uint16_t kBdaMode = 0x49;         // byte: current video mode
+constexpr std::uint16_t kBdaColumns = 0x4A;      // word: screen columns
+constexpr std::uint16_t kBdaPageStart = 0x4E;    // word: offset of the active page
+constexpr std::uint16_t kBdaCursor = 0x50;       // word: page 0 cursor, column low, row high
+constexpr std::uint16_t kBdaRows = 0x84;         // byte: rows - 1 (EGA and VGA only)
 constexpr std::uint16_t kCrtStatusPort = 0x3DA;  // bit 0: retrace in progress
 
 std::uint8_t PeekByte(std::uint16_t seg, std::uint16_t off);

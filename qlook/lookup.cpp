@@ -26,7 +26,7 @@ constexpr std::size_t kLineEnd = 2;  // CR LF
 // cut to its width, so nothing it writes can be longer than these. The
 // not-found line, which gives the whole key back, is the longest.
 constexpr std::size_t kLongestLine = std::max({
-    kLineEnd + Length(kTitle) + kLineEnd,     // the banner's empty line goes with the title
+    kLineEnd + Length(kTitle) + kLineEnd,        // the banner's empty line goes with the title
     Length(kFirstNotice) + kLineEnd + kLineEnd,  // and the empty line after it with the notice
     Length(kSecondNotice) + kLineEnd,
     Length(kImproper) + kLineEnd,
@@ -132,9 +132,7 @@ const char* PathFileTarget() {
   return *rest ? rest : ".";
 }
 
-bool IsPathFile(std::size_t head_bytes) {
-  return head_bytes >= 2 && (LineBuffer[1] == ':' || LineBuffer[0] == '/');
-}
+bool IsPathFile(std::size_t head_bytes) { return head_bytes >= 2 && (LineBuffer[1] == ':' || LineBuffer[0] == '/'); }
 
 void CountRecords() {
   std::int64_t whole = Database.size / static_cast<std::int64_t>(RecordSize);

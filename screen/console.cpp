@@ -143,9 +143,7 @@ void CheckBreak() {
   pc::Halt(255);
 }
 
-std::uint16_t Corner(int column, int row) {
-  return static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF));
-}
+std::uint16_t Corner(int column, int row) { return static_cast<std::uint16_t>((row & 0xFF) << 8 | (column & 0xFF)); }
 int WindowLeft() { return WindowUpperLeft & 0xFF; }
 int WindowTop() { return WindowUpperLeft >> 8; }
 int WindowRight() { return WindowLowerRight & 0xFF; }

@@ -118,7 +118,8 @@ void RestoreRun(const Address& a, int cells, const std::uint8_t* in) {
 int RoomAt(std::uint8_t x, std::uint8_t y, int& column, int& row) {
   column = console::WindowLeft() + x - 1;
   row = console::WindowTop() + y - 1;
-  if (x < 1 || y < 1 || column > 255 || row > 255 || column > console::WindowRight() || row > console::WindowBottom()) return 0;
+  if (x < 1 || y < 1 || column > 255 || row > 255 || column > console::WindowRight() || row > console::WindowBottom())
+    return 0;
   return console::WindowRight() - column + 1;
 }
 
@@ -139,8 +140,7 @@ void RestoreWindowState(const WindowState& state) {
   console::CurrentAttr = state.Attr;
 }
 
-void DrawFrame(std::string_view title, const FrameSet& frame, std::uint8_t title_attr,
-               std::uint8_t frame_attr) {
+void DrawFrame(std::string_view title, const FrameSet& frame, std::uint8_t title_attr, std::uint8_t frame_attr) {
   title = title.substr(0, 63);
   const std::uint8_t w = Width();
   const std::uint8_t h = Height();
@@ -184,7 +184,8 @@ void FillAt(std::uint8_t x, std::uint8_t y, std::uint8_t count, std::uint8_t ch,
 }
 
 void FillWindow(std::uint8_t ch, std::uint8_t attr) {
-  for (int r = console::WindowTop(); r <= console::WindowBottom(); ++r) FillRun(CellAddress(console::WindowLeft(), r), Width(), Cell(ch, attr));
+  for (int r = console::WindowTop(); r <= console::WindowBottom(); ++r)
+    FillRun(CellAddress(console::WindowLeft(), r), Width(), Cell(ch, attr));
 }
 
 void SaveArea(std::uint8_t* buffer) {

@@ -41,8 +41,7 @@ void RestoreWindowState(const WindowState& state);
 // Frames the current window (the title, at most 63 characters, centred on the
 // top edge and cut to the width less two), then shrinks the window by one
 // cell on every side.
-void DrawFrame(std::string_view title, const FrameSet& frame, std::uint8_t title_attr,
-               std::uint8_t frame_attr);
+void DrawFrame(std::string_view title, const FrameSet& frame, std::uint8_t title_attr, std::uint8_t frame_attr);
 // Widens the window by one cell on every side, unchecked.
 void GrowWindow();
 

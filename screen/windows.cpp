@@ -37,9 +37,7 @@ void Release(void* block, std::size_t bytes) {
   heap_in_use -= bytes;
 }
 
-std::string_view TitleOf(const WindowRecord& w) {
-  return {reinterpret_cast<const char*>(w.Title + 1), w.Title[0]};
-}
+std::string_view TitleOf(const WindowRecord& w) { return {reinterpret_cast<const char*>(w.Title + 1), w.Title[0]}; }
 
 std::size_t FrameAreaSize(const WindowRecord& w) {
   const int width = (w.FrameLowerRight & 0xFF) - (w.FrameUpperLeft & 0xFF) + 1;
@@ -60,8 +58,8 @@ void FreeRecord(WindowRecord* w) {
 
 }  // namespace
 
-void OpenWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                std::string_view title, std::uint8_t title_attr, std::uint8_t frame_attr) {
+void OpenWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::string_view title,
+                std::uint8_t title_attr, std::uint8_t frame_attr) {
   title = title.substr(0, kMaxTitle);
   RedrawTopFrame(false);
   auto* w = static_cast<WindowRecord*>(Allocate(sizeof(WindowRecord)));
@@ -89,8 +87,7 @@ void OpenDialog() {
   title[DlgTitle.length + 1] = ' ';
   const auto x = static_cast<std::uint8_t>(DlgX);
   const auto y = static_cast<std::uint8_t>(DlgY);
-  OpenWindow(x, y, static_cast<std::uint8_t>(DlgX + DlgWidth - 1),
-             static_cast<std::uint8_t>(DlgY + DlgHeight - 1),
+  OpenWindow(x, y, static_cast<std::uint8_t>(DlgX + DlgWidth - 1), static_cast<std::uint8_t>(DlgY + DlgHeight - 1),
              std::string_view(title, DlgTitle.length + 2u), title_attr, 0x0B);
   console::CurrentAttr = 0x0F;
   console::TextBackground(1);

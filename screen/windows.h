@@ -52,8 +52,8 @@ extern WindowRecord* WindowTop;
 
 // Corners are 1-based screen columns and rows, frame included; corners the
 // console refuses frame the current text window instead.
-void OpenWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2,
-                std::string_view title, std::uint8_t title_attr, std::uint8_t frame_attr);
+void OpenWindow(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::string_view title,
+                std::uint8_t title_attr, std::uint8_t frame_attr);
 void OpenDialog();
 void CloseWindow();
 void RedrawTopFrame(bool active);

@@ -16,10 +16,10 @@ namespace replacefile {
 // What a failure concerns, for the tools' messages.
 enum class Failed {
   kNothing,
-  kFolder,     // no temporary file could be made beside the target
-  kTemporary,  // the temporary file could not be written or flushed
-  kTarget,     // the target cannot be replaced (a folder, say)
-  kNotRegular, // the target exists and is not a regular file
+  kFolder,      // no temporary file could be made beside the target
+  kTemporary,   // the temporary file could not be written or flushed
+  kTarget,      // the target cannot be replaced (a folder, say)
+  kNotRegular,  // the target exists and is not a regular file
 };
 
 struct File {

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "tools/calldb/generator.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/marksent.h"
-#include "tools/calldb/generator.h"
 
 namespace {
 
@@ -29,10 +29,10 @@ const std::string& Log() {
       std::string call = GeneratedStation(static_cast<std::uint32_t>(n % 20000)).call;
       if (n % 17 == 0) call.insert(0, "KH6/");
       if (n % 13 == 0) call += "/P";
-      s += Field("CALL", call) + Field("QSO_DATE", "2024" + std::to_string(1001 + n % 28)) +
-           Field("TIME_ON", "1200") + Field("BAND", n % 2 ? "20M" : "40m") + Field("MODE", n % 3 ? "SSB" : "CW") +
-           Field("RST_SENT", "59") + Field("RST_RCVD", "57") + Field("NAME", "Operator") +
-           Field("QSL_SENT", n % 10 == 0 ? "Y" : "R") + Field("QSL_SENT_VIA", n % 4 ? "B" : "D");
+      s += Field("CALL", call) + Field("QSO_DATE", "2024" + std::to_string(1001 + n % 28)) + Field("TIME_ON", "1200") +
+           Field("BAND", n % 2 ? "20M" : "40m") + Field("MODE", n % 3 ? "SSB" : "CW") + Field("RST_SENT", "59") +
+           Field("RST_RCVD", "57") + Field("NAME", "Operator") + Field("QSL_SENT", n % 10 == 0 ? "Y" : "R") +
+           Field("QSL_SENT_VIA", n % 4 ? "B" : "D");
       if (n % 11 == 0) s += Field("QSL_VIA", "W1AW");
       s += "<EOR>\r\n";
     }

@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (batch.runs > 0 && loop.runs > 0 && sheet.runs > 0) {
     const double floors = loop.Ms() + sheet.Ms();
-    std::printf("labrix --batch %.0f ms; floors: spawn loop %.0f ms + lblsheet %.0f ms = %.0f ms; ratio %.2f "
-                "(goal: at most %.1f)\n",
-                batch.Ms(), loop.Ms(), sheet.Ms(), floors, batch.Ms() / floors, kGoal);
+    std::printf(
+        "labrix --batch %.0f ms; floors: spawn loop %.0f ms + lblsheet %.0f ms = %.0f ms; ratio %.2f "
+        "(goal: at most %.1f)\n",
+        batch.Ms(), loop.Ms(), sheet.Ms(), floors, batch.Ms() / floors, kGoal);
   }
 }

@@ -27,8 +27,8 @@ void BM_SaveRestoreWholeScreen(benchmark::State& state) {
     screen::RestoreArea(buffer.data());
     benchmark::ClobberMemory();
   }
-  state.counters["status_reads/iter"] = benchmark::Counter(
-      static_cast<double>(pc::GetCounters().status_reads), benchmark::Counter::kAvgIterations);
+  state.counters["status_reads/iter"] =
+      benchmark::Counter(static_cast<double>(pc::GetCounters().status_reads), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SaveRestoreWholeScreen)->ArgName("snow")->Arg(0)->Arg(1);
 

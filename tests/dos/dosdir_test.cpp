@@ -63,8 +63,7 @@ TEST_F(DosDirTest, FSearchTriesTheCurrentDirectoryThenEachPathEntry) {
   ASSERT_EQ(mkdir("isdir/qlook", 0755), 0);
   const std::string d = dir_;
   dos::PathText found;
-  dos::FSearch("qlook", ("empty:" + d + "/noexec:" + d + "/isdir:" + d + "/bin one:" + d + "/bin two/").c_str(),
-               found);
+  dos::FSearch("qlook", ("empty:" + d + "/noexec:" + d + "/isdir:" + d + "/bin one:" + d + "/bin two/").c_str(), found);
   EXPECT_EQ(std::string(found.CStr()), d + "/bin two/QLOOK");  // blanks and case kept
 
   dos::FSearch("qlook", (d + "/noexec:" + d + "/isdir").c_str(), found);

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,21 +64,30 @@ TEST_F(DosFileTest, ReadsLinesByTheTextFileRules) {
   const Case cases[] = {
       {"ab\r\ncd\r\n", {"ab", "cd"}},
       {"ab\r\ncd", {"ab", "cd"}},
-      {"a\rb\n\rc", {"a", "b\n", "c"}},             // CR alone ends, LF alone is a character
+      {"a\rb\n\rc", {"a", "b\n", "c"}},  // CR alone ends, LF alone is a character
       {"a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
-      {"a\r\r\nb", {"a", "", "b"}},                 // the LF belongs to the second CR
-      {"ab\r\ncd\x1a" "ef\r\n", {"ab", "cd"}},      // 0x1A ends the data
-      {"\x1a" "ab\r\n", {}},
+      {"a\r\r\nb", {"a", "", "b"}},  // the LF belongs to the second CR
+      {"ab\r\ncd\x1a"
+       "ef\r\n",
+       {"ab", "cd"}},  // 0x1A ends the data
+      {"\x1a"
+       "ab\r\n",
+       {}},
       {"", {}},
       {"0123456789AB\r\nnext", {"01234567", "next"}},  // cut to 8, rest of line skipped
-      {"0123456789\x1a" "AB\r\n", {"01234567"}},
+      {"0123456789\x1a"
+       "AB\r\n",
+       {"01234567"}},
       {std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
       // A lone LF ends a line too where the file is bound for it.
       {"ab\ncd\n", {"ab", "cd"}, true},
-      {"a\rb\n\rc", {"a", "b", "", "c"}, true},             // LF CR: two line ends
+      {"a\rb\n\rc", {"a", "b", "", "c"}, true},            // LF CR: two line ends
       {"ab\r\ncd\nef\r", {"ab", "cd", "ef"}, true},        // mixed
       {"0123456789AB\nnext", {"01234567", "next"}, true},  // cut to 8, rest of line skipped
-      {"a\n\x1a" "b\n", {"a"}, true},
+      {"a\n\x1a"
+       "b\n",
+       {"a"},
+       true},
   };
   for (const Case& c : cases) {
     WriteFile("in.txt", c.bytes);
@@ -131,8 +140,11 @@ TEST_F(DosFileTest, AppendCutsAtTheFirstEndMarkInTheLastBytes) {
       {"x\x1ay\x1a\r\n", "x"},
       {"abc\r\n", "abc\r\n"},
       {"", ""},
-      {"a\x1a" + pad + pad, "a\x1a" + pad + pad},            // too far back: kept
-      {"a\x1a" + pad + pad + "\x1a" "z", "a\x1a" + pad + pad},  // the first within 128
+      {"a\x1a" + pad + pad, "a\x1a" + pad + pad},  // too far back: kept
+      {"a\x1a" + pad + pad +
+           "\x1a"
+           "z",
+       "a\x1a" + pad + pad},  // the first within 128
   };
   for (const Case& c : cases) {
     WriteFile("LABRIX.LBL", c.before);
@@ -154,10 +166,9 @@ TEST_F(DosFileTest, CheckedOpensReportDosErrors) {
     int code;
   };
   const Case cases[] = {
-      {"missing.txt", dos::Reset, 2},       {"missing.txt", dos::Append, 2},
-      {"temp.dat", dos::Reset, 2},          {"temp.dat", dos::Append, 2},
-      {"temp.dat", dos::Rewrite, 5},        {"nodir/x.txt", dos::Rewrite, 2},
-      {"temp.dat/x", dos::Reset, 2},        {"/proc/version/x", dos::Reset, 3},
+      {"missing.txt", dos::Reset, 2}, {"missing.txt", dos::Append, 2},    {"temp.dat", dos::Reset, 2},
+      {"temp.dat", dos::Append, 2},   {"temp.dat", dos::Rewrite, 5},      {"nodir/x.txt", dos::Rewrite, 2},
+      {"temp.dat/x", dos::Reset, 2},  {"/proc/version/x", dos::Reset, 3},
   };
   for (const Case& c : cases) {
     dos::Assign(f, c.name);
@@ -251,8 +262,8 @@ TEST_F(DosFileTest, WhatIsNotARegularFileIsMissing) {
     int (*open)(dos::TextFile&, const dos::Where&);
   };
   const Case cases[] = {
-      {"/dev/zero", dos::Reset}, {"/dev/full", dos::Rewrite}, {"/dev/null", dos::Append},
-      {slave_name, dos::Rewrite}, {"fifo", dos::Reset}, {"fifo", dos::Rewrite}, {"fifo", dos::Append},
+      {"/dev/zero", dos::Reset}, {"/dev/full", dos::Rewrite}, {"/dev/null", dos::Append}, {slave_name, dos::Rewrite},
+      {"fifo", dos::Reset},      {"fifo", dos::Rewrite},      {"fifo", dos::Append},
   };
   for (const Case& c : cases) {
     dos::Assign(f, c.name);

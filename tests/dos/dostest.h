@@ -55,9 +55,9 @@ class ScratchDir : public ::testing::Test {
     if (n <= 0) return false;
     self[n] = '\0';
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const testsupport::ChildResult r = testsupport::RunChild(
-        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
-         std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()});
+    const testsupport::ChildResult r =
+        testsupport::RunChild({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", self,
+                               std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
     return false;

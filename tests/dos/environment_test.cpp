@@ -21,7 +21,10 @@ class EnvironmentTest : public ::testing::Test {
   void TearDown() override {
     for (const dos::SettingRule& rule : dos::kSettings) {
       const std::string& value = saved_[static_cast<int>(rule.setting)];
-      if (value == kUnset) unsetenv(rule.name); else setenv(rule.name, value.c_str(), 1);
+      if (value == kUnset)
+        unsetenv(rule.name);
+      else
+        setenv(rule.name, value.c_str(), 1);
     }
   }
   static constexpr const char* kUnset = "\x01unset";

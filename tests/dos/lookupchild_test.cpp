@@ -61,8 +61,7 @@ const bool fake_lookup_ran = [] {
     if (fcntl(fd, F_GETFD) != -1) std::printf("%d ", fd);
   }
   std::printf("\nstdin=%s\nstderr=%s\n", LinkOf(0).c_str(), LinkOf(2).c_str());
-  std::printf("ignored=%s\nblocked=%s\n", StatusLine("SigIgn:\t").c_str(),
-              StatusLine("SigBlk:\t").c_str());
+  std::printf("ignored=%s\nblocked=%s\n", StatusLine("SigIgn:\t").c_str(), StatusLine("SigBlk:\t").c_str());
   std::printf("own group=%d\n", getpgrp() == getpid());
   const char* mark = std::getenv("LABRIX_TEST_MARK");
   std::printf("mark=%s\n", mark ? mark : "");
@@ -133,8 +132,8 @@ TEST_F(LookupChildTest, ShellCharactersReachTheProgramAsLiteralWords) {
   const std::string call = "a;b >x $(touch${IFS}p) `touch q` 'r' \"s\" |&<y $HOME *";
   ASSERT_TRUE(Run(call));
   EXPECT_EQ(Lines(ReadFile("temp.dat"), "arg="),
-            (std::vector<std::string>{"a;b", ">x", "$(touch${IFS}p)", "`touch", "q`", "'r'",
-                                      "\"s\"", "|&<y", "$HOME", "*", "null"}));
+            (std::vector<std::string>{"a;b", ">x", "$(touch${IFS}p)", "`touch", "q`", "'r'", "\"s\"", "|&<y", "$HOME",
+                                      "*", "null"}));
   EXPECT_EQ(Listing(dir_), (std::set<std::string>{"bin", "temp.dat"}));
   EXPECT_EQ(Listing(dir_ + "/bin"), (std::set<std::string>{"qlook"}));
 }
@@ -195,7 +194,9 @@ TEST_F(LookupChildTest, CaptureFileThatCannotBeRemovedIsEmptiedInPlace) {
 TEST_F(LookupChildTest, ProgramThatCannotStartLeavesNoCaptureFile) {
   WriteFile("bin/plain", "not a program");
   ASSERT_EQ(chmod("bin/plain", 0644), 0);
-  WriteFile("bin/junk", std::string("\x7f" "ELF junk", 9));
+  WriteFile("bin/junk", std::string("\x7f"
+                                    "ELF junk",
+                                    9));
   ASSERT_EQ(chmod("bin/junk", 0755), 0);
   ASSERT_EQ(mkdir("bin/dir", 0755), 0);
   for (const char* program : {"bin/missing", "bin/plain", "bin/junk", "bin/dir"}) {

@@ -80,10 +80,9 @@ TEST(Names, TwoNamesAreOneTargetWhetherOrNotItExistsYet) {
     bool same;
   };
   const Case cases[] = {
-      {"new.lbl", "./new.lbl", true},          {"SUB/new", "ALIAS/new", true},
-      {"SUB/new", "SUB/../SUB/new", true},      {"SUB/OLD", "LINKED", true},
-      {"new.lbl", "new.LBL", false},            {"new.lbl", "SUB/new.lbl", false},
-      {"SUB/OLD", "SUB/new", false},            {"MISSING/new", "MISSING/new2", false},
+      {"new.lbl", "./new.lbl", true}, {"SUB/new", "ALIAS/new", true},         {"SUB/new", "SUB/../SUB/new", true},
+      {"SUB/OLD", "LINKED", true},    {"new.lbl", "new.LBL", false},          {"new.lbl", "SUB/new.lbl", false},
+      {"SUB/OLD", "SUB/new", false},  {"MISSING/new", "MISSING/new2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " and " + c.b);

@@ -83,9 +83,9 @@ TEST_F(PrinterTest, RefusedWritesFailOrEndWithDeviceWriteFault) {
     bool reader_gone;
   };
   const Target targets[] = {
-      {"/dev/full", false},                       // ENOSPC
-      {"/dev/labrix-no-such-printer", false},     // never created: no device
-      {dir_ + "/gone", true},                     // EPIPE, and SIGPIPE is ignored
+      {"/dev/full", false},                    // ENOSPC
+      {"/dev/labrix-no-such-printer", false},  // never created: no device
+      {dir_ + "/gone", true},                  // EPIPE, and SIGPIPE is ignored
   };
   for (const Target& t : targets) {
     int reader = t.reader_gone ? open(t.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
@@ -296,7 +296,10 @@ TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     setenv("LABRIX_SHEET", c.sheet, 1);
-    if (c.fail) setenv("FAIL", c.fail, 1); else unsetenv("FAIL");
+    if (c.fail)
+      setenv("FAIL", c.fail, 1);
+    else
+      unsetenv("FAIL");
     EXPECT_FALSE(dos::EndPrintRun(c.program ? c.program : program_.c_str()));
     EXPECT_STREQ(dos::PrinterReason(), c.reason);
   }

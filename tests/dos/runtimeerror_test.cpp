@@ -17,12 +17,10 @@ TEST(DosError, MapsErrnoByOperation) {
     int code;
   };
   const Case cases[] = {
-      {ENOENT, dos::IoOp::kOpen, 2},   {ENOTDIR, dos::IoOp::kOpen, 3},
-      {EACCES, dos::IoOp::kOpen, 5},   {EPERM, dos::IoOp::kWrite, 5},
-      {EROFS, dos::IoOp::kWrite, 5},   {EISDIR, dos::IoOp::kOpen, 5},
-      {ENOSPC, dos::IoOp::kWrite, 101}, {EFBIG, dos::IoOp::kWrite, 101},
-      {ELOOP, dos::IoOp::kOpen, 5},    {EIO, dos::IoOp::kRead, 100},
-      {EIO, dos::IoOp::kWrite, 101},   {EIO, dos::IoOp::kOpen, 5},
+      {ENOENT, dos::IoOp::kOpen, 2},    {ENOTDIR, dos::IoOp::kOpen, 3},  {EACCES, dos::IoOp::kOpen, 5},
+      {EPERM, dos::IoOp::kWrite, 5},    {EROFS, dos::IoOp::kWrite, 5},   {EISDIR, dos::IoOp::kOpen, 5},
+      {ENOSPC, dos::IoOp::kWrite, 101}, {EFBIG, dos::IoOp::kWrite, 101}, {ELOOP, dos::IoOp::kOpen, 5},
+      {EIO, dos::IoOp::kRead, 100},     {EIO, dos::IoOp::kWrite, 101},   {EIO, dos::IoOp::kOpen, 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dos::DosError(c.err, c.op), c.code) << "errno " << c.err;
@@ -46,9 +44,7 @@ bool IsReport(const std::string& text, const std::string& prefix, const std::str
 std::string written;
 void Record(const char* text) { written += text; }
 
-dos::CodeLocation Here(const dos::Where& where = dos::Where::current()) {
-  return dos::LocationOf(where);
-}
+dos::CodeLocation Here(const dos::Where& where = dos::Where::current()) { return dos::LocationOf(where); }
 
 TEST(RunError, ReportsThroughTheWriterAndTheExitTextThenHalts) {
   pc::test::TestMachine machine;

@@ -88,15 +88,15 @@ class FaultTest : public E2eTest {
   void SearchUntil(Pty& t, std::size_t bytes_at_least) {
     WaitMenu(t);
     Type(t, "s");
-    ASSERT_TRUE(t.WaitUntil([&] { return ReadFile("LABRIX.LBL").size() >= bytes_at_least; }, 30000))
-        << t.Screen();
+    ASSERT_TRUE(t.WaitUntil([&] { return ReadFile("LABRIX.LBL").size() >= bytes_at_least; }, 30000)) << t.Screen();
   }
 
   // 2000 label blocks in the label file, one call in the list, and the
   // printer a pipe; returns the label file's bytes.
   std::string PrinterPipeAndLabels() const {
     std::string labels;
-    for (int i = 0; i < 2000; ++i) labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
+    for (int i = 0; i < 2000; ++i)
+      labels += "\x0E* K0AAA *\r\nADA ABERNATHY\r\n1 MAPLE ST\r\nSPRINGDALE, OH\r\n\r\n\r\n";
     WriteFile("LABRIX.LBL", labels);
     WriteCallList(DiscCalls(1));
     EXPECT_EQ(mkfifo((dir + "/printer.out").c_str(), 0666), 0);
@@ -161,7 +161,8 @@ TEST_F(FaultTest, AFullTmpfsDuringASearchLeavesWholeBlocksAndEndsWithError101) {
   fs::copy_file(dir + "/TOLV.LBL", small + "/TOLV.LBL");
   fs::create_directory_symlink(dir + "/disc", small + "/disc");
   Pty t;
-  Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
+  Shell(t,
+        "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
   WaitMenu(t);
   Type(t, "s");
   ExpectDiskWriteError(t);
@@ -287,7 +288,8 @@ TEST_F(FaultTest, MisbehavingLookupsThatEndNormallyAreJudgedByTheirAnswer) {
     Pty t;
     StartWatched(t);
     std::string want;
-    for (const std::string& c : calls) want += "\x0E* " + c + " *\r\nNAME OF " + c + "\r\nSTREET\r\nCITY, ST 00000\r\n\r\n\r\n";
+    for (const std::string& c : calls)
+      want += "\x0E* " + c + " *\r\nNAME OF " + c + "\r\nSTREET\r\nCITY, ST 00000\r\n\r\n\r\n";
     SearchUntil(t, want.size());
     WaitMenu(t, 30000);
     Type(t, "q");
@@ -397,7 +399,8 @@ TEST_F(FaultTest, FailedLookupsEndTheSearchWithoutABlock) {
       {"its process group hung up", answer + "kill -HUP 0\nsleep 5\n", 1, ""},
       {"crashes before answering", "kill -SEGV $$\n", 1, ""},
       {"fails after a partial answer", "printf '\\r\\n\\r\\n'\nexit 2\n", 1, ""},
-      {"says the database cannot be opened", "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n*** Cannot open\\r\\n'\nexit 1\n", 0, ""},
+      {"says the database cannot be opened",
+       "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n*** Cannot open\\r\\n'\nexit 1\n", 0, ""},
       {"six lines, status 0", "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n'\n", 0,
        "\x0E* K0AAA *\r\n\r\n\r\n\r\n\r\n\r\n"},
   };
@@ -419,8 +422,8 @@ TEST_F(FaultTest, FailedLookupsEndTheSearchWithoutABlock) {
     }
     ASSERT_GE(t.WaitExit(30000), 0) << t.Screen();
     EXPECT_EQ(CheckedExitCode(), c.exit_code) << t.Screen();
-    EXPECT_EQ(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file.") != std::string::npos,
-              c.exit_code == 1) << t.Screen();
+    EXPECT_EQ(t.Screen().find("I/O ERROR attempting to open TEMP.DAT file.") != std::string::npos, c.exit_code == 1)
+        << t.Screen();
     EXPECT_EQ(ReadFile("LABRIX.LBL"), c.labels);
     EXPECT_TRUE(TerminalGivenBack());
   }
@@ -428,8 +431,8 @@ TEST_F(FaultTest, FailedLookupsEndTheSearchWithoutABlock) {
 
 // The lookup program's own write failure is its exit status 2.
 TEST_F(FaultTest, TheLookupProgramEndsWithStatusTwoWhenItsOutputCannotBeWritten) {
-  const auto result = testsupport::RunChild(
-      {"/bin/sh", "-c", "'" + dir + "/bin/qlook' K0AAA null >/dev/full; echo $?"}, dir + "/disc");
+  const auto result =
+      testsupport::RunChild({"/bin/sh", "-c", "'" + dir + "/bin/qlook' K0AAA null >/dev/full; echo $?"}, dir + "/disc");
   EXPECT_EQ(result.out, "2\n");
 }
 
@@ -447,10 +450,14 @@ TEST_F(FaultTest, ALookupOnAFullDiscAddsNoBlock) {
   fs::copy_file(dir + "/TOLV.LBL", small + "/TOLV.LBL");
   fs::create_directory_symlink(dir + "/disc", small + "/disc");
   // The label file's room is reserved first, then the disc is filled.
-  ASSERT_EQ(std::system(("cd '" + small + "' && : > LABRIX.LBL && fallocate -l 4096 LABRIX.LBL && "
-                         "truncate -s 0 LABRIX.LBL; cat /dev/zero > fill 2>/dev/null; true").c_str()), 0);
+  ASSERT_EQ(std::system(("cd '" + small +
+                         "' && : > LABRIX.LBL && fallocate -l 4096 LABRIX.LBL && "
+                         "truncate -s 0 LABRIX.LBL; cat /dev/zero > fill 2>/dev/null; true")
+                            .c_str()),
+            0);
   Pty t;
-  Shell(t, "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
+  Shell(t,
+        "stty -g > .stty-before; (cd small && exec \"$LABRIX\" disc N); echo $? > .exit-code; stty -g > .stty-after");
   WaitMenu(t);
   Type(t, "s");
   ASSERT_GE(t.WaitExit(30000), 0) << t.Screen();
@@ -477,7 +484,8 @@ TEST_F(FaultTest, APrinterThatTakesNothingGivesWayToSignals) {
     Type(t, "p");
     ASSERT_TRUE(t.WaitUntil([&] {
       int queued = 0;
-      return ioctl(reader, FIONREAD, &queued) == 0 && queued > fcntl(reader, F_GETPIPE_SZ) - 4096;  // a line goes in whole or not at all
+      return ioctl(reader, FIONREAD, &queued) == 0 &&
+             queued > fcntl(reader, F_GETPIPE_SZ) - 4096;  // a line goes in whole or not at all
     }));
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(Pid(), sig), 0);
@@ -549,7 +557,7 @@ TEST_F(FaultTest, ALookupThatNeverEndsGivesWayToCtrlCAndSignals) {
 TEST_F(FaultTest, KeysTypedDuringALookupAreKeptForTheAbortCheck) {
   WriteCallList({"K0AAA", "N0AAA", "W0AAA"});
   WriteFile("bin/qlook", "#!/bin/sh\ncd '" + dir + "'\n: > .running\nwhile [ ! -e .go ]; do sleep 0.02; done\n" +
-                            std::string(kAnswer));
+                             std::string(kAnswer));
   chmod((dir + "/bin/qlook").c_str(), 0755);
   Pty t;
   StartWatched(t);
@@ -605,10 +613,12 @@ TEST_F(FaultTest, ContinuedAfterAStopFromOutsideTheModesAreSetAgain) {
   ASSERT_EQ(std::system(("stty sane < " + std::string(tty)).c_str()), 0);
   EXPECT_TRUE(t.ModesNow().c_lflag & ECHO);
   ASSERT_EQ(kill(Pid(), SIGCONT), 0);
-  ASSERT_TRUE(t.WaitUntil([&] {
-    const termios now = t.ModesNow();
-    return now.c_lflag == raw.c_lflag && now.c_iflag == raw.c_iflag;
-  }, 5000));
+  ASSERT_TRUE(t.WaitUntil(
+      [&] {
+        const termios now = t.ModesNow();
+        return now.c_lflag == raw.c_lflag && now.c_iflag == raw.c_iflag;
+      },
+      5000));
   Type(t, "q");
   ASSERT_GE(t.WaitExit(), 0);
   EXPECT_EQ(CheckedExitCode(), 0);

@@ -96,7 +96,7 @@ bool AllDigits(const std::string& s) {
 // anything else a broken tag.
 struct RefTag {
   enum { Text, Mark, Field, Broken } kind = Text;
-  std::string inner;   // between '<' and where its bytes stop
+  std::string inner;    // between '<' and where its bytes stop
   std::size_t end = 0;  // after its '>', or where a broken one stops
   std::string name, digits;
   adif::Flaw flaw = adif::NoFlaw;
@@ -120,12 +120,18 @@ RefTag ReadRefTag(const std::string& s, std::size_t i) {
   const std::string rest = t.inner.substr(colon + 1);
   const std::size_t second = rest.find(':');
   t.digits = rest.substr(0, second);
-  if (!closed) t.flaw = adif::NotClosed;
-  else if (t.name.empty()) t.flaw = adif::NoName;
-  else if (!AllNameChars(t.name)) t.flaw = adif::BadName;
-  else if (!AllDigits(t.digits)) t.flaw = adif::BadLength;
-  else if (second != std::string::npos && !AllNameChars(rest.substr(second + 1))) t.flaw = adif::BadType;
-  else t.kind = RefTag::Field;
+  if (!closed)
+    t.flaw = adif::NotClosed;
+  else if (t.name.empty())
+    t.flaw = adif::NoName;
+  else if (!AllNameChars(t.name))
+    t.flaw = adif::BadName;
+  else if (!AllDigits(t.digits))
+    t.flaw = adif::BadLength;
+  else if (second != std::string::npos && !AllNameChars(rest.substr(second + 1)))
+    t.flaw = adif::BadType;
+  else
+    t.kind = RefTag::Field;
   return t;
 }
 
@@ -217,8 +223,8 @@ std::vector<Got> Reference(const std::string& s, bool& overlong) {
       continue;
     }
     open(i);
-    Got g{adif::FieldItem, i, t.name, s.substr(data, length), i + 1 + t.name.size() + 1, t.digits.size(),
-          adif::NoDamage, t.end - i, adif::NoFlaw};
+    Got g{adif::FieldItem, i,         t.name,      s.substr(data, length), i + 1 + t.name.size() + 1, t.digits.size(),
+          adif::NoDamage,  t.end - i, adif::NoFlaw};
     items.push_back(g);
     i = data + length;
   }
@@ -266,8 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Got> ref = Reference(s, overlong);
   for (std::size_t n = 0; n < real.size() || n < ref.size(); ++n) {
     FUZZ_CHECK(n < real.size() && n < ref.size() && real[n] == ref[n],
-               "item " + std::to_string(n) + ": got " + (n < real.size() ? Show(real[n]) : "nothing") +
-                   "\nwant " + (n < ref.size() ? Show(ref[n]) : "nothing"));
+               "item " + std::to_string(n) + ": got " + (n < real.size() ? Show(real[n]) : "nothing") + "\nwant " +
+                   (n < ref.size() ? Show(ref[n]) : "nothing"));
   }
 
   calllist::Choice choice;
@@ -294,8 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(after.size() == before.size(), std::to_string(after.size()) + " records after marking");
   std::size_t changed = 0;
   for (std::size_t n = 0; n < before.size(); ++n) {
-    FUZZ_CHECK(after[n].kept == before[n].kept && after[n].damaged == before[n].damaged,
-               "record " + std::to_string(n));
+    FUZZ_CHECK(after[n].kept == before[n].kept && after[n].damaged == before[n].damaged, "record " + std::to_string(n));
     if (after[n].sent == before[n].sent && after[n].sdate == before[n].sdate) continue;
     FUZZ_CHECK(after[n].sent == "=Y" && after[n].sdate == "=20240102", "record " + std::to_string(n));
     ++changed;

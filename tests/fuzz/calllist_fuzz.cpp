@@ -27,9 +27,7 @@ struct Expected {
   std::string call, full;
 };
 
-bool UsFirst(const std::string& s) {
-  return !s.empty() && (s[0] == 'A' || s[0] == 'K' || s[0] == 'N' || s[0] == 'W');
-}
+bool UsFirst(const std::string& s) { return !s.empty() && (s[0] == 'A' || s[0] == 'K' || s[0] == 'N' || s[0] == 'W'); }
 
 // The line rules, step by step as the call list is described.
 bool Take(std::string line, Expected& out) {
@@ -93,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const labrix::CallEntry& got = labrix::CallTable[count];
     FUZZ_CHECK(Str(got.Call) == e.call && Str(got.FullCall) == e.full,
                "entry " + std::to_string(count) + ": " + fuzz::Escape(Str(got.Call)) + " / " +
-                   fuzz::Escape(Str(got.FullCall)) + " expected " + fuzz::Escape(e.call) +
-                   " / " + fuzz::Escape(e.full));
+                   fuzz::Escape(Str(got.FullCall)) + " expected " + fuzz::Escape(e.call) + " / " +
+                   fuzz::Escape(e.full));
   }
   FUZZ_CHECK(labrix::CallCount == count,
              std::to_string(labrix::CallCount) + " entries, expected " + std::to_string(count));

@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string got = testsupport::ReadFile("LABRIX.LBL");
   const std::string want = before + Expected("QQ1/N0CALL", plain);
-  FUZZ_CHECK(got == want, "capture " + fuzz::Escape(capture) + "\n got " + fuzz::Escape(got) +
-                              "\nwant " + fuzz::Escape(want));
+  FUZZ_CHECK(got == want,
+             "capture " + fuzz::Escape(capture) + "\n got " + fuzz::Escape(got) + "\nwant " + fuzz::Escape(want));
   char cwd[4096];
   FUZZ_CHECK(getcwd(cwd, sizeof cwd) && fuzz::ScratchDir() == cwd, "not back in the start directory");
   return 0;

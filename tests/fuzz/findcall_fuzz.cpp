@@ -45,8 +45,8 @@ bool Matches(const char* key, const char* record) {
 }
 
 void UseFile(const std::string& bytes, TextFile& file) {
-  if (ftruncate(file_fd, 0) != 0 || pwrite(file_fd, bytes.data(), bytes.size(), 0) !=
-                                          static_cast<ssize_t>(bytes.size())) {
+  if (ftruncate(file_fd, 0) != 0 ||
+      pwrite(file_fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
     fuzz::Fail("record file");
   }
   file = TextFile{};

@@ -20,8 +20,8 @@ std::string TakeOutput(int fd);
 
 // A broken property: prints it and aborts, so the fuzzer keeps the input.
 [[noreturn]] void Fail(const char* what, const std::string& detail = {});
-#define FUZZ_CHECK(cond, ...) \
-  do {                        \
+#define FUZZ_CHECK(cond, ...)                        \
+  do {                                               \
     if (!(cond)) ::fuzz::Fail(#cond, ##__VA_ARGS__); \
   } while (0)
 

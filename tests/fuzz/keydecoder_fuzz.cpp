@@ -15,9 +15,9 @@
 namespace {
 
 bool KnownScan(std::uint8_t scan) {
-  if (scan == 0) return true;                      // a key the PC keyboard did not have
-  if (scan >= 0x3B && scan <= 0x44) return true;   // F1 to F10
-  if (scan == 0x85 || scan == 0x86) return true;   // F11, F12
+  if (scan == 0) return true;                     // a key the PC keyboard did not have
+  if (scan >= 0x3B && scan <= 0x44) return true;  // F1 to F10
+  if (scan == 0x85 || scan == 0x86) return true;  // F11, F12
   if (scan >= 0x47 && scan <= 0x53 && scan != 0x4A && scan != 0x4C && scan != 0x4E) return true;
   for (std::uint8_t letter : {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
                               0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C}) {

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string out = Run(word, status);
   std::string expected = banner + ExpectedLine(word) + "\r\n";
   FUZZ_CHECK(status == 0, std::to_string(status));
-  FUZZ_CHECK(out == expected, "call " + fuzz::Escape(word) + "\n got " + fuzz::Escape(out) +
-                                  "\nwant " + fuzz::Escape(expected));
+  FUZZ_CHECK(out == expected,
+             "call " + fuzz::Escape(word) + "\n got " + fuzz::Escape(out) + "\nwant " + fuzz::Escape(expected));
   return 0;
 }

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.count = 0;
   int line = 0;
   char reason[160];
-  FUZZ_CHECK(sheets::Parse(table, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason,
-                           sizeof reason));
+  FUZZ_CHECK(
+      sheets::Parse(table, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason, sizeof reason));
   const char* text = reinterpret_cast<const char*>(data);
   line = 0;
   reason[0] = '\0';

@@ -51,9 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::size_t len = 0;
       dos::ReadLine(file, line.data(), cap, len, dos::Where::current());
       const std::string want = model.Line().substr(0, cap);
-      FUZZ_CHECK(line.substr(0, len) == want, "line " + std::to_string(i) + ": " +
-                                                  fuzz::Escape(line.substr(0, len)) + " want " +
-                                                  fuzz::Escape(want));
+      FUZZ_CHECK(line.substr(0, len) == want, "line " + std::to_string(i) + ": " + fuzz::Escape(line.substr(0, len)) +
+                                                  " want " + fuzz::Escape(want));
     }
     FUZZ_CHECK(model.Eof(), "the reader stops before the end");
     std::size_t len = 1;

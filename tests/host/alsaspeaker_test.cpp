@@ -168,9 +168,9 @@ void PlayCues() {
 TEST_F(AlsaDevice, CuesReachTheDefaultDeviceAtTheirFrequenciesAndLengths) {
   const std::string raw = dir_ + "/out.raw";
   held_file = dir_ + "/held";
-  const std::string err = InChild("pcm.!default { type file slave.pcm \"sink\" file \"" + raw +
-                                      "\" format \"raw\" }\npcm.sink { type null }\n",
-                                  PlayCues);
+  const std::string err = InChild(
+      "pcm.!default { type file slave.pcm \"sink\" file \"" + raw + "\" format \"raw\" }\npcm.sink { type null }\n",
+      PlayCues);
   EXPECT_EQ(err, "");
   const std::string bytes = testsupport::ReadFile(raw);
   Samples s(bytes.size() / 2);
@@ -202,8 +202,9 @@ void ToneWithoutDevice() {
 
 TEST_F(AlsaDevice, NoDeviceIsSilentQuickAndQuiet) {
   // A sink whose plugin is missing: ALSA would report that on stderr.
-  const std::string config = "pcm.!default { type file slave.pcm \"sink\" file \"/nonexistent/out.raw\" }\n"
-                             "pcm.sink { type nosuchplugin }\n";
+  const std::string config =
+      "pcm.!default { type file slave.pcm \"sink\" file \"/nonexistent/out.raw\" }\n"
+      "pcm.sink { type nosuchplugin }\n";
   EXPECT_EQ(InChild(config, ToneWithoutDevice), "");
 }
 

@@ -8,12 +8,25 @@
 namespace {
 
 TEST(Cp437, GlyphsOfTheScreen) {
-  struct { int code; char32_t glyph; const char* utf8; } cases[] = {
-      {0, U' ', " "},          {1, U'\u263A', "\xe2\x98\xba"}, {7, U'\u2022', "\xe2\x80\xa2"},
-      {13, U'\u266A', "\xe2\x99\xaa"}, {27, U'\u2190', "\xe2\x86\x90"}, {'A', U'A', "A"},
-      {127, U'\u2302', "\xe2\x8c\x82"}, {0x82, U'\u00E9', "\xc3\xa9"}, {0xB0, U'\u2591', "\xe2\x96\x91"},
-      {0xC9, U'\u2554', "\xe2\x95\x94"}, {0xDB, U'\u2588', "\xe2\x96\x88"}, {0xE1, U'\u00DF', "\xc3\x9f"},
-      {0xFE, U'\u25A0', "\xe2\x96\xa0"}, {255, U' ', " "},
+  struct {
+    int code;
+    char32_t glyph;
+    const char* utf8;
+  } cases[] = {
+      {0, U' ', " "},
+      {1, U'\u263A', "\xe2\x98\xba"},
+      {7, U'\u2022', "\xe2\x80\xa2"},
+      {13, U'\u266A', "\xe2\x99\xaa"},
+      {27, U'\u2190', "\xe2\x86\x90"},
+      {'A', U'A', "A"},
+      {127, U'\u2302', "\xe2\x8c\x82"},
+      {0x82, U'\u00E9', "\xc3\xa9"},
+      {0xB0, U'\u2591', "\xe2\x96\x91"},
+      {0xC9, U'\u2554', "\xe2\x95\x94"},
+      {0xDB, U'\u2588', "\xe2\x96\x88"},
+      {0xE1, U'\u00DF', "\xc3\x9f"},
+      {0xFE, U'\u25A0', "\xe2\x96\xa0"},
+      {255, U' ', " "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(cp437::Glyph(static_cast<std::uint8_t>(c.code)), c.glyph) << c.code;

@@ -38,9 +38,7 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Result {
   bool ok;
@@ -135,7 +133,8 @@ TEST_F(CupsJobTest, RawJobsReachThePrinterUnchangedAndInOrder) {
   const std::vector<std::string> payloads = {
       // A label block as the label program prints it: double-width heading,
       // CR LF line ends, an end-of-file byte.
-      "\x0e" "DL1ABC\r\nJohn Smith\r\n12 High St\r\n\r\n\x1a",
+      "\x0e"
+      "DL1ABC\r\nJohn Smith\r\n12 High St\r\n\r\n\x1a",
       std::string("\0\xff\r\n\0\0\xff\r", 8),
       EveryByte(),
       large,
@@ -168,10 +167,14 @@ TEST_F(CupsJobTest, EmptyQueueNameIsTheDefaultDestination) {
   EXPECT_NE(before.reason, "");
 
   ASSERT_TRUE(server_.SetDefault("labels", &reason)) << reason;
-  const Result after = Submit("", "\x0e" "DEFAULT\r\n");
+  const Result after = Submit("",
+                              "\x0e"
+                              "DEFAULT\r\n");
   ASSERT_TRUE(after.ok) << after.reason;
   ExpectJobsDone();
-  EXPECT_EQ(ReadFile(labels_), "\x0e" "DEFAULT\r\n");
+  EXPECT_EQ(ReadFile(labels_),
+            "\x0e"
+            "DEFAULT\r\n");
 }
 
 TEST_F(CupsJobTest, PdfToARawQueueArrivesUnchanged) {
@@ -269,7 +272,8 @@ TEST(CupsJobNoServer, SilentServerFailsWithinTheBoundWhileSignalsArrive) {
   ServerEnv env("127.0.0.1:" + std::to_string(silent.Port()));
   cupsjob::cupsjob_testing::SetLimitMs(1500);
 
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   action.sa_handler = CountSignal;  // no SA_RESTART: waits see EINTR
   sigemptyset(&action.sa_mask);
   ASSERT_EQ(sigaction(SIGALRM, &action, &old), 0);
@@ -298,10 +302,13 @@ std::string CreatedJobAnswer() {
   ippAddString(answer, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
   ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 7);
   std::string body;
-  ippWriteIO(&body, [](void* to, ipp_uchar_t* data, std::size_t len) -> ssize_t {
-    static_cast<std::string*>(to)->append(reinterpret_cast<char*>(data), len);
-    return static_cast<ssize_t>(len);
-  }, 1, nullptr, answer);
+  ippWriteIO(
+      &body,
+      [](void* to, ipp_uchar_t* data, std::size_t len) -> ssize_t {
+        static_cast<std::string*>(to)->append(reinterpret_cast<char*>(data), len);
+        return static_cast<ssize_t>(len);
+      },
+      1, nullptr, answer);
   ippDelete(answer);
   return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) +
          "\r\n\r\n" + body;

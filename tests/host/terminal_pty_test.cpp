@@ -82,18 +82,19 @@ bool Matches(const Pty& run, const Shot& memory, bool bright, std::string* why) 
         blink_ok = cell.attrs.blink == ((attr & 0x80) != 0);
       }
       if (got == want && bg_ok && fg_ok && bold_ok && blink_ok) continue;
-      std::snprintf(msg, sizeof msg,
-                    "cell row %d col %d (code %02X attr %02X): glyph U+%04X want U+%04X, fg %s, bg %s, bold %s, blink %s",
-                    r, c, code, attr, static_cast<unsigned>(got), static_cast<unsigned>(want), fg_ok ? "ok" : "wrong",
-                    bg_ok ? "ok" : "wrong", bold_ok ? "ok" : "wrong", blink_ok ? "ok" : "wrong");
+      std::snprintf(
+          msg, sizeof msg,
+          "cell row %d col %d (code %02X attr %02X): glyph U+%04X want U+%04X, fg %s, bg %s, bold %s, blink %s", r, c,
+          code, attr, static_cast<unsigned>(got), static_cast<unsigned>(want), fg_ok ? "ok" : "wrong",
+          bg_ok ? "ok" : "wrong", bold_ok ? "ok" : "wrong", blink_ok ? "ok" : "wrong");
       *why = msg;
       return false;
     }
   }
   const Shot shown = run.Now();
   if (shown.cursor_row != memory.cursor_row || shown.cursor_col != memory.cursor_col || !run.CursorVisible()) {
-    std::snprintf(msg, sizeof msg, "cursor at row %d col %d%s, want row %d col %d", shown.cursor_row,
-                  shown.cursor_col, run.CursorVisible() ? "" : " (hidden)", memory.cursor_row, memory.cursor_col);
+    std::snprintf(msg, sizeof msg, "cursor at row %d col %d%s, want row %d col %d", shown.cursor_row, shown.cursor_col,
+                  run.CursorVisible() ? "" : " (hidden)", memory.cursor_row, memory.cursor_col);
     *why = msg;
     return false;
   }
@@ -221,9 +222,10 @@ TEST(Keys, TerminalInputArrivesAsPcCodes) {
     const char* input;
     std::vector<int> codes;
   } cases[] = {
-      {"a", {'a'}},          {"\r", {13}},          {"\x7f", {8}},           {"\t", {9}},
-      {"\x1bOP", {0, 0x3B}}, {"\x1b[24~", {0, 0x86}}, {"\x1b[A", {0, 0x48}}, {"\x1b[3~", {0, 0x53}},
-      {"\x1bx", {0, 0x2D}},  {"\x1b[1;5C", {0, 0}},  {"\xc3\xa9", {0x82}},   {"\x1b", {27}},
+      {"a", {'a'}},          {"\r", {13}},           {"\x7f", {8}},
+      {"\t", {9}},           {"\x1bOP", {0, 0x3B}},  {"\x1b[24~", {0, 0x86}},
+      {"\x1b[A", {0, 0x48}}, {"\x1b[3~", {0, 0x53}}, {"\x1bx", {0, 0x2D}},
+      {"\x1b[1;5C", {0, 0}}, {"\xc3\xa9", {0x82}},   {"\x1b", {27}},
       {"\x03", {3, -2}},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,7 @@ TEST(Utf8, DecodesOnlyWellFormedSequences) {
       {"\xF8\x88\x80\x80\x80", 0, 0},  // no such lead byte
       {"\xC3", 0, 0},                  // cut short
       {"\xE2\x82", 0, 0},
-      {"\xC3(", 0, 0},                 // not a continuation
+      {"\xC3(", 0, 0},  // not a continuation
   };
   for (const auto& c : cases) {
     char32_t ch = 0;
@@ -37,7 +37,8 @@ TEST(Utf8, DecodesOnlyWellFormedSequences) {
 }
 
 TEST(Utf8, EncodesWhatItDecodes) {
-  for (char32_t ch : {U'\0', U'A', U'\u00E9', U'\u07FF', U'\u0800', U'\u2554', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {
+  for (char32_t ch :
+       {U'\0', U'A', U'\u00E9', U'\u07FF', U'\u0800', U'\u2554', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {
     const std::string bytes = utf8::Encode(ch);
     char32_t back = 0;
     EXPECT_EQ(utf8::Decode(bytes.data(), bytes.size(), back), bytes.size()) << static_cast<unsigned>(ch);

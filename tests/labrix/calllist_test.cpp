@@ -80,8 +80,8 @@ TEST_F(ReadCallListTest, TheWorkedExamplesFillTheTableInOrder) {
 TEST_F(ReadCallListTest, OnlyTheFirstFortyCharactersOfALineCount) {
   // 36 characters before the first '$': only K0T of the call field is read,
   // no second '$' is seen, and the entry is empty.
-  WriteFile("TOLV.LBL", std::string(36, '9') + "$K0TEST$rest\r\n" +
-                            "1$N0CALL$" + std::string(200, 'x') + "\r\n" + "1$W0AAA$\r\n");
+  WriteFile("TOLV.LBL",
+            std::string(36, '9') + "$K0TEST$rest\r\n" + "1$N0CALL$" + std::string(200, 'x') + "\r\n" + "1$W0AAA$\r\n");
   EXPECT_EQ(Run(ReadCallList), -1);
   ASSERT_EQ(CallCount, 3);
   EXPECT_EQ(S(CallTable[1].Call), "");
@@ -93,7 +93,9 @@ TEST_F(ReadCallListTest, OnlyTheFirstFortyCharactersOfALineCount) {
 TEST_F(ReadCallListTest, ALoneLineFeedEndsALineAsCrAndCrLfDo) {
   // LF CR is two line ends, with an empty line between them; a CR LF pair
   // split by the 40-character cut still ends one line.
-  WriteFile("TOLV.LBL", "1$K0AA$x\n\r1$K0BB$x\r\r\n1$K0CC$" + std::string(40, 'x') + "\r\n1$K0DD$x\n\x1A" "1$K0EE$x\n");
+  WriteFile("TOLV.LBL", "1$K0AA$x\n\r1$K0BB$x\r\r\n1$K0CC$" + std::string(40, 'x') +
+                            "\r\n1$K0DD$x\n\x1A"
+                            "1$K0EE$x\n");
   EXPECT_EQ(Run(ReadCallList), -1);
   ASSERT_EQ(CallCount, 4);
   EXPECT_EQ(S(CallTable[1].Call), "K0AA");
@@ -103,7 +105,9 @@ TEST_F(ReadCallListTest, ALoneLineFeedEndsALineAsCrAndCrLfDo) {
 }
 
 TEST_F(ReadCallListTest, NulBytesStayAndEndOfFileStopsReading) {
-  WriteFile("TOLV.LBL", std::string("1$K0\0AB$x\r\n1$W1AA$x\r\n\x1A" "1$K2BB$x\r\n", 30));
+  WriteFile("TOLV.LBL", std::string("1$K0\0AB$x\r\n1$W1AA$x\r\n\x1A"
+                                    "1$K2BB$x\r\n",
+                                    30));
   EXPECT_EQ(Run(ReadCallList), -1);
   ASSERT_EQ(CallCount, 2);
   EXPECT_EQ(S(CallTable[1].Call), std::string("K0\0AB", 5));
@@ -133,8 +137,12 @@ TEST_F(ReadCallListTest, AFullTableShowsTheLimitWindow) {
     EXPECT_EQ(LastKey, 'K');
     const Shot& s = LastShot([](const Shot& s) { return s.Char(16, 3) == 0xC9; });
     EXPECT_EQ(s.Text(3, 33, 47), " Limit of 2048 ");
-    const char* rows[] = {"", " The program limit of 2048 has been exceeded.", " The program will continue and process the",
-                          " first 2048 labels.", "", " Press any key to continue"};
+    const char* rows[] = {"",
+                          " The program limit of 2048 has been exceeded.",
+                          " The program will continue and process the",
+                          " first 2048 labels.",
+                          "",
+                          " Press any key to continue"};
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(s.Text(4 + i, 17, 64), rows[i] + std::string(48 - std::string(rows[i]).size(), ' ')) << i;
       EXPECT_EQ(s.Attrs(4 + i, 17, 64), std::string(48, '\x1E')) << i;

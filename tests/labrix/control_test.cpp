@@ -73,22 +73,19 @@ TEST_P(Options, SetDriveStyleAndSound) {
   EXPECT_EQ(std::string(SoundSwitch.Data()), c.sound);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, Options,
-    testing::Values(OptionCase{{"G:", "X", "N", "1"}, "G:", "1", "N"},
-                    OptionCase{{"G:", "1", "1", "1", "N"}, "G:", "1", ""},
-                    OptionCase{{"G:", "NO"}, "G:", "", ""},
-                    OptionCase{{"G:", "N1"}, "G:", "", ""},
-                    OptionCase{{"G:", "-N"}, "G:", "", ""},
-                    OptionCase{{"N"}, "N", "", ""},
-                    OptionCase{{"/media/cd", "n", "N"}, "/media/cd", "", "N"},
-                    OptionCase{{"/media/cd", "N", "n"}, "/media/cd", "", "n"},
-                    OptionCase{{std::string(5000, 'd')}, std::string(4096, 'd'), "", ""}),
-    [](const testing::TestParamInfo<OptionCase>& info) {
-      std::string words;
-      for (const std::string& param : info.param.params) words += param + " ";
-      return testsupport::CaseName(info.index, words);
-    });
+INSTANTIATE_TEST_SUITE_P(CommandLines, Options,
+                         testing::Values(OptionCase{{"G:", "X", "N", "1"}, "G:", "1", "N"},
+                                         OptionCase{{"G:", "1", "1", "1", "N"}, "G:", "1", ""},
+                                         OptionCase{{"G:", "NO"}, "G:", "", ""}, OptionCase{{"G:", "N1"}, "G:", "", ""},
+                                         OptionCase{{"G:", "-N"}, "G:", "", ""}, OptionCase{{"N"}, "N", "", ""},
+                                         OptionCase{{"/media/cd", "n", "N"}, "/media/cd", "", "N"},
+                                         OptionCase{{"/media/cd", "N", "n"}, "/media/cd", "", "n"},
+                                         OptionCase{{std::string(5000, 'd')}, std::string(4096, 'd'), "", ""}),
+                         [](const testing::TestParamInfo<OptionCase>& info) {
+                           std::string words;
+                           for (const std::string& param : info.param.params) words += param + " ";
+                           return testsupport::CaseName(info.index, words);
+                         });
 
 TEST_F(LabrixTest, StartDirLosesOneTrailingSeparatorAndIsEmptyInTheRoot) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
@@ -195,7 +192,8 @@ TEST_F(StartupTest, NoCallListInTheCurrentDirectory) {
   const MissingCallList cases[] = {
       {"missing", [](LabrixTest&, const std::string&) {}},
       {"a directory", [](LabrixTest&, const std::string& d) { std::filesystem::create_directory(d + "/TOLV.LBL"); }},
-      {"only on PATH", [](LabrixTest&, const std::string& d) { testsupport::WriteFile(d + "/bin/TOLV.LBL", "12$K0TEST$\r\n"); }},
+      {"only on PATH",
+       [](LabrixTest&, const std::string& d) { testsupport::WriteFile(d + "/bin/TOLV.LBL", "12$K0TEST$\r\n"); }},
   };
   for (const MissingCallList& c : cases) {
     SCOPED_TRACE(c.name);

@@ -72,8 +72,7 @@ bool E2eTest::TerminalGivenBack() const {
 int E2eTest::CheckedExitCode() const { return std::atoi(ReadFile(".exit-code").c_str()); }
 
 void E2eTest::WaitMenu(Pty& t, int timeout_ms) {
-  ASSERT_TRUE(t.WaitUntil([&] { return t.Text(27, 25, 25) == "Select option to perform."; }, timeout_ms))
-      << t.Screen();
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Text(27, 25, 25) == "Select option to perform."; }, timeout_ms)) << t.Screen();
 }
 
 void E2eTest::Command(Pty& t, const std::string& key, const std::string& shows) {

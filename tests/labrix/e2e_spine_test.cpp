@@ -33,7 +33,7 @@ TEST_F(E2eTest, ReadingMenuCountLinefeedUnknownKeysAndQuit) {
   const struct {
     int col, row, fg, bg;
   } colours[] = {{28, 8, 14, 1}, {30, 8, 14, 1}, {31, 8, 15, 1}, {28, 13, 14, 1}, {33, 13, 15, 1},
-                 {27, 7, 11, 0}, {35, 7, 10, 1}, {1, 2, 11, 0},  {2, 1, 4, 7},   {27, 25, 1, 7}};
+                 {27, 7, 11, 0}, {35, 7, 10, 1}, {1, 2, 11, 0},  {2, 1, 4, 7},    {27, 25, 1, 7}};
   for (const auto& c : colours) {
     EXPECT_EQ(t.At(c.col, c.row).fg, c.fg) << c.col << "," << c.row;
     EXPECT_EQ(t.At(c.col, c.row).bg, c.bg) << c.col << "," << c.row;

@@ -70,7 +70,9 @@ TEST_F(PrintTest, OneBlockBetweenSprocketMarksAndExactlyItsLinesToThePrinter) {
     const std::size_t tones = Tones().size();
     EXPECT_EQ(Run(PrintLabels), -1);
     // Before the second line: the heading, its SO byte shown as its glyph.
-    const Shot& early = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing " && s.Char(24, 9) == 0x0E && Row(s, 2) == Pad(""); });
+    const Shot& early = LastShot([](const Shot& s) {
+      return s.Text(8, 35, 44) == " Printing " && s.Char(24, 9) == 0x0E && Row(s, 2) == Pad("");
+    });
     EXPECT_EQ(Row(early, 1), Sprocket("\x0E* K0AAA *"));
     EXPECT_EQ(Row(early, 2), Pad(""));
     EXPECT_EQ(early.Text(25, 26, 53), "Press Esc to abort printing.");
@@ -150,7 +152,7 @@ TEST_F(PrintTest, APrinterThatRefusesALineAsksToRetryOrAbort) {
   EXPECT_EQ(ask.Text(10, 16, 73), Wide(""));
   EXPECT_EQ(ask.Text(11, 16, 73), Wide("(R)etry or (A)bort"));
   const Shot& end = LastShot([](const Shot& s) { return s.Text(8, 35, 44) == " Printing "; });
-  EXPECT_EQ(end.Char(21, 8), 0xC9);  // the print window is on top again
+  EXPECT_EQ(end.Char(21, 8), 0xC9);                   // the print window is on top again
   EXPECT_EQ(Row(end, 1), Sprocket("\x0E* K0AAA *"));  // shown, but never printed
   EXPECT_EQ(Row(end, 6), Pad("Last record printed."));
   EXPECT_EQ(Tones(), (std::vector<unsigned>{820, 820, 820}));  // one beep per question, no rising tone
@@ -206,7 +208,9 @@ TEST_F(PrintTest, APrinterThatWasNotThereIsOpenedOnRetry) {
 // Retry runs the same run again, Abort drops it.
 TEST_F(PrintTest, AKeptRunThatFailsAsksAtTheEnd) {
   WriteFile("LABRIX.LBL", kBlock1);
-  WriteFile("bin/lblsheet", "#!/bin/sh\n[ -e ok ] || { echo 'lblsheet: no such sheet' >&2; exit 1; }\n/bin/cat /proc/self/fd/0 > run\n");
+  WriteFile(
+      "bin/lblsheet",
+      "#!/bin/sh\n[ -e ok ] || { echo 'lblsheet: no such sheet' >&2; exit 1; }\n/bin/cat /proc/self/fd/0 > run\n");
   chmod((dir + "/bin/lblsheet").c_str(), 0755);  // on the test's PATH
   UsePrinter("pdf:labels.pdf");
   machine.keyboard.Press('r', [&] { WriteFile("ok", ""); });
@@ -423,7 +427,8 @@ TEST_F(PrintTest, TheScreenShowsTheLineThatWaitsForASlowPrinter) {
     // the device was given.
     char waiting[32];
     std::snprintf(waiting, sizeof waiting, "LINE %04zu", w.handed / kLineBytes + 1);
-    EXPECT_EQ(Row(w.shot, w.shot.cursor_row - 9).substr(2, 9), waiting) << "after " << w.handed / kLineBytes << " lines";
+    EXPECT_EQ(Row(w.shot, w.shot.cursor_row - 9).substr(2, 9), waiting)
+        << "after " << w.handed / kLineBytes << " lines";
     ++checked;
   }
   EXPECT_GE(checked, 3);
@@ -465,7 +470,8 @@ TEST_F(PrintTest, EraseAnsweredYEmptiesTheFile) {
 
 TEST_F(PrintTest, EraseAnsweredOtherwiseLeavesTheFile) {
   WriteFile("LABRIX.LBL", kBlock1);
-  for (std::uint8_t key : {std::uint8_t{'n'}, std::uint8_t{'N'}, std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{'x'}}) {
+  for (std::uint8_t key :
+       {std::uint8_t{'n'}, std::uint8_t{'N'}, std::uint8_t{13}, std::uint8_t{27}, std::uint8_t{'x'}}) {
     machine.keyboard.Press(key);
     EXPECT_EQ(Run(EraseLabelFile), -1);
     EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1) << int(key);

@@ -67,7 +67,10 @@ class SearchTest : public LabrixTest {
   static std::string Row(const Shot& s, int row) { return s.Text(8 + row, 22, 57); }
   static std::string Pad(const std::string& t) { return t + std::string(36 - t.size(), ' '); }
   std::string SearchRow(int row) const {
-    return Row(LastShot([](const Shot& s) { return s.Text(8, 30, 48) == " Searching CDROM " || s.Text(8, 31, 47) == " Searching CDROM "; }), row);
+    return Row(LastShot([](const Shot& s) {
+                 return s.Text(8, 30, 48) == " Searching CDROM " || s.Text(8, 31, 47) == " Searching CDROM ";
+               }),
+               row);
   }
 };
 
@@ -92,7 +95,8 @@ TEST_F(SearchTest, EachAnswerOfTheLookupProgram) {
   EXPECT_EQ(screen::WindowTop, nullptr);
   EXPECT_EQ(Tones(), kRising);
   const std::vector<unsigned> delays = machine.clock.Delays();
-  EXPECT_EQ(std::vector<unsigned>(delays.end() - 7, delays.end()), (std::vector<unsigned>{600, 50, 50, 50, 50, 50, 50}));
+  EXPECT_EQ(std::vector<unsigned>(delays.end() - 7, delays.end()),
+            (std::vector<unsigned>{600, 50, 50, 50, 50, 50, 50}));
 }
 
 TEST_F(SearchTest, HeadingsInBothStylesByteForByte) {
@@ -113,8 +117,15 @@ TEST_F(SearchTest, TheScreenPictureOfAFoundAndANotFoundCall) {
   EXPECT_EQ(Run(SearchCdrom), -1);
   // Before the second lookup: the found call's seven rows.
   const Shot& first = LastShot([](const Shot& s) { return Row(s, 1) == Pad("        Searching for: N0CALL"); });
-  const char* rows[] = {"        Searching for: N0CALL", "", "  * * N0CALL * *", "  ADA ABERNATHY", "  1 MAPLE ST",
-                        "  SPRINGDALE, OH 00000", "", "", ""};
+  const char* rows[] = {"        Searching for: N0CALL",
+                        "",
+                        "  * * N0CALL * *",
+                        "  ADA ABERNATHY",
+                        "  1 MAPLE ST",
+                        "  SPRINGDALE, OH 00000",
+                        "",
+                        "",
+                        ""};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(Row(first, i + 1), Pad(rows[i])) << i;
   // At the end: the not-found call's two rows and the closing empty line
   // have scrolled the window by two rows.
@@ -154,7 +165,8 @@ TEST_F(SearchTest, ALabelFileWithDataAsksFirst) {
       EXPECT_FALSE(Exists("temp.dat"));  // no lookup was made
       EXPECT_EQ(heard.size(), 1u);       // and no closing tone
     } else {
-      EXPECT_EQ(ReadFile("LABRIX.LBL"), old + Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000"));
+      EXPECT_EQ(ReadFile("LABRIX.LBL"),
+                old + Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000"));
       EXPECT_EQ(heard.size(), 7u);
     }
   }
@@ -318,7 +330,8 @@ std::map<std::string, std::string> Tree(const std::string& root) {
 }
 
 TEST_F(SearchTest, CallsReachTheLookupProgramOnlyAsLiteralWords) {
-  const std::vector<std::string> calls = {"a b", ">x", "<y", "|z", "&w", ";v", "$u", "`t`", "'s'", "\"r\"", "a\tb", "*"};
+  const std::vector<std::string> calls = {"a b", ">x",  "<y",  "|z",    "&w",   ";v",
+                                          "$u",  "`t`", "'s'", "\"r\"", "a\tb", "*"};
   std::vector<std::pair<std::string, std::string>> table;
   for (const std::string& c : calls) table.push_back({c, c});
   Calls(table);

@@ -264,8 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, OptionLists, testing::ValuesIn(Programs()),
 
 // The readers above on small texts, each with the fault they must find.
 TEST(OptionReaders, FindTheOptionsAndWhoseTheyAre) {
-  EXPECT_EQ(Named(OptionsIn("[--since YYYYMMDD] -o FILE, 'list-sheets' A-Z tab-separated -1.5,2 --")),
-            "--since -o");
+  EXPECT_EQ(Named(OptionsIn("[--since YYYYMMDD] -o FILE, 'list-sheets' A-Z tab-separated -1.5,2 --")), "--since -o");
 
   const ManOptions man = OptionsOfManPage(
       ".SH SYNOPSIS\n.B tool\n.RB [ \\-\\-given\\-order ]\n.SH OPTIONS\n.TP\n.BI \\-\\-count \" N\"\n"
@@ -302,8 +301,8 @@ const sheets::Table& BuiltinSheets() {
     auto t = std::make_unique<sheets::Table>();
     int line = 0;
     char reason[128] = "";
-    EXPECT_TRUE(sheets::Parse(*t, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason,
-                              sizeof reason))
+    EXPECT_TRUE(
+        sheets::Parse(*t, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason, sizeof reason))
         << "line " << line << ": " << reason;
     return t;
   }();
@@ -387,8 +386,10 @@ TEST(SheetLists, TheManPageShowsLinesOfTheTable) {
   bool in_example = false;
   const auto sections = ManSections(ManPage("lblsheet"));
   for (const std::string& line : sections.at("SHEETS")) {
-    if (line == ".nf" || line == ".fi") in_example = line == ".nf";
-    else if (in_example) shown += line + '\n';
+    if (line == ".nf" || line == ".fi")
+      in_example = line == ".nf";
+    else if (in_example)
+      shown += line + '\n';
   }
   auto example = std::make_unique<sheets::Table>();
   int line = 0;
@@ -403,10 +404,9 @@ TEST(SheetLists, TheManPageShowsLinesOfTheTable) {
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(std::string(built->paper), s.paper);
     EXPECT_EQ(std::string(built->unit), s.unit);
-    for (auto field : {&sheets::Sheet::label_w, &sheets::Sheet::label_h, &sheets::Sheet::page_w,
-                       &sheets::Sheet::page_h, &sheets::Sheet::cell_w, &sheets::Sheet::cell_h,
-                       &sheets::Sheet::pitch_x, &sheets::Sheet::pitch_y, &sheets::Sheet::left,
-                       &sheets::Sheet::top}) {
+    for (auto field : {&sheets::Sheet::label_w, &sheets::Sheet::label_h, &sheets::Sheet::page_w, &sheets::Sheet::page_h,
+                       &sheets::Sheet::cell_w, &sheets::Sheet::cell_h, &sheets::Sheet::pitch_x, &sheets::Sheet::pitch_y,
+                       &sheets::Sheet::left, &sheets::Sheet::top}) {
       EXPECT_DOUBLE_EQ(built->*field, s.*field);
     }
     EXPECT_EQ(built->columns, s.columns);

@@ -52,11 +52,11 @@ TEST(PcMemory, VideoRunIsABlockOnlyInsideTheRegionAndItsSegment) {
     long expect;  // offset into the video region, or -1 for none
   };
   const Case cases[] = {
-      {pc::kColourSeg, 0, 4000, 0x8000},         {pc::kMonoSeg, 160, 160, 160},
-      {pc::kColourSeg, 0x7FFE, 2, 0xFFFE},       {pc::kColourSeg, 0x7FFE, 4, -1},  // past the region
-      {pc::kMonoSeg, 0xFFFE, 4, -1},             // wraps its segment
-      {0xA000, 0x1000, 4, -1},                   // below the region
-      {pc::kColourSeg, 0, 0, -1},                // empty
+      {pc::kColourSeg, 0, 4000, 0x8000}, {pc::kMonoSeg, 160, 160, 160}, {pc::kColourSeg, 0x7FFE, 2, 0xFFFE},
+      {pc::kColourSeg, 0x7FFE, 4, -1},  // past the region
+      {pc::kMonoSeg, 0xFFFE, 4, -1},    // wraps its segment
+      {0xA000, 0x1000, 4, -1},          // below the region
+      {pc::kColourSeg, 0, 0, -1},       // empty
   };
   for (const Case& c : cases) {
     std::uint8_t* run = pc::VideoRun(c.seg, c.off, c.bytes);
@@ -96,9 +96,9 @@ TEST(PcVideoBios, SetsOnlyTheModesTheAdapterHas) {
     bool fitted;
   };
   const Case cases[] = {
-      {Adapter::kVga, 0, true},  {Adapter::kVga, 1, true},  {Adapter::kVga, 2, true},
-      {Adapter::kVga, 7, true},  {Adapter::kVga, 4, false}, {Adapter::kEga, 7, true},
-      {Adapter::kCga, 2, true},  {Adapter::kCga, 7, false}, {Adapter::kMda, 3, false},
+      {Adapter::kVga, 0, true}, {Adapter::kVga, 1, true},  {Adapter::kVga, 2, true},
+      {Adapter::kVga, 7, true}, {Adapter::kVga, 4, false}, {Adapter::kEga, 7, true},
+      {Adapter::kCga, 2, true}, {Adapter::kCga, 7, false}, {Adapter::kMda, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(c.adapter) << " mode " << int{c.mode});
@@ -135,8 +135,8 @@ TEST(PcVideoBios, CharacterGeneratorInfoAnswersAsTheAdapterWould) {
     Adapter adapter;
     std::uint8_t rows_25, rows_small_font;
   };
-  for (const Case& c : {Case{Adapter::kVga, 24, 49}, Case{Adapter::kEga, 24, 42},
-                        Case{Adapter::kCga, 0, 0}, Case{Adapter::kMda, 0, 0}}) {
+  for (const Case& c : {Case{Adapter::kVga, 24, 49}, Case{Adapter::kEga, 24, 42}, Case{Adapter::kCga, 0, 0},
+                        Case{Adapter::kMda, 0, 0}}) {
     SCOPED_TRACE(static_cast<int>(c.adapter));
     pc::PowerOn(c.adapter);
     EXPECT_EQ(Bios(0x1130, 0x0000).dx & 0xFF, c.rows_25);

@@ -59,9 +59,9 @@ TEST(FieldTextTest, DropsTrailingBlanksOnly) {
       {" Q3VW ", 6, " Q3VW"},
       {"ANNA  MARIE", 11, "ANNA  MARIE"},
       {"OH", 2, "OH"},
-      {"A B\0 X", 6, "A B"},    // the copy stops at a NUL
-      {"AB \0  ", 6, "AB "},    // blanks before the NUL are not at the field's end
-      {"X  \t", 4, "X  \t"},    // only the blank counts
+      {"A B\0 X", 6, "A B"},  // the copy stops at a NUL
+      {"AB \0  ", 6, "AB "},  // blanks before the NUL are not at the field's end
+      {"X  \t", 4, "X  \t"},  // only the blank counts
   };
   for (const Case& c : cases) {
     char out[64];
@@ -112,10 +112,10 @@ TEST(FindCallTest, FindsEveryPartOfAFullFileWithinNineteenReads) {
 TEST(FindCallTest, MissesKeysOutsideTheFileWithinNineteenReads) {
   const std::string path = DiscFile(GeneratedDisc());
   const std::string misses[] = {
-      "  0    ",    // below record 0 ( K0AAA)
-      "  0AAA ",    // same digit and suffix as record 0, smaller prefix field
-      "ZZ9ZZZ ",    // above every record
-      "WA2YEU ",    // just above record 514,999 (WA2YET)
+      "  0    ",                   // below record 0 ( K0AAA)
+      "  0AAA ",                   // same digit and suffix as record 0, smaller prefix field
+      "ZZ9ZZZ ",                   // above every record
+      "WA2YEU ",                   // just above record 514,999 (WA2YET)
       std::string("QZ\0   X", 7),  // a NUL at key byte 2
       "QR2XYZ ",
   };
@@ -130,8 +130,8 @@ TEST(FindCallTest, MissesKeysOutsideTheFileWithinNineteenReads) {
 // key length: a small file searched with its own count and with the full
 // count (most reads then fall past its end).
 TEST(FindCallTest, TellsApartNearKeysInFullAndShortFiles) {
-  const char* calls[] = {"Q3VW", "QR3VW", "QR3V", "QR2XY", "QR2XYZ", "QR2ABC", "7QZ",
-                         "Q2", "QR0A", "KA9ZZZ", "K9ZZZ", "N1A"};
+  const char* calls[] = {"Q3VW", "QR3VW", "QR3V", "QR2XY",  "QR2XYZ", "QR2ABC",
+                         "7QZ",  "Q2",    "QR0A", "KA9ZZZ", "K9ZZZ",  "N1A"};
   std::vector<Record> records;
   for (const char* call : calls) {
     Station station;
@@ -168,8 +168,7 @@ TEST(FindCallTest, IgnoresLineEndsAndEndMarksAfterTheUsedBytes) {
     for (std::uint32_t n = 0; n < count; n += 37) {
       Search s = Find(dir / "db", Key(GeneratedStation(n).call), RecordCount);
       EXPECT_EQ(s.found, static_cast<std::int32_t>(n)) << "tail " << int(tail[0]) << " record " << n;
-      EXPECT_EQ(s.record.substr(0, 127),
-                std::string(records[n].data(), 127));
+      EXPECT_EQ(s.record.substr(0, 127), std::string(records[n].data(), 127));
     }
   }
 }

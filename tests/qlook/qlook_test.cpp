@@ -31,8 +31,7 @@ const std::string kStation514999 =
     "6377 RIDGE LN\r\n"
     "CEDAR FALLS, IA 14999\r\n";
 
-ChildResult Qlook(const std::string& disc, std::vector<std::string> words,
-                  const std::string& input = "") {
+ChildResult Qlook(const std::string& disc, std::vector<std::string> words, const std::string& input = "") {
   words.insert(words.begin(), QLOOK_PATH);
   return RunChild(words, disc, input);
 }
@@ -84,8 +83,8 @@ TEST(QlookArgumentTest, CutsALongWordTo129Characters) {
 
 TEST(QlookOpenTest, AMissingDatabaseEndsWithStatusOneInBothModes) {
   ScratchDir dir;
-  for (const std::vector<std::string>& words : {std::vector<std::string>{"K0AAA", "null"},
-                                                std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"K0AAA", "null"}, std::vector<std::string>{}}) {
     ChildResult r = Qlook(dir.path(), words, "K0AAA\n");
     EXPECT_EQ(r.out, kBanner + kNotFound);
     EXPECT_EQ(r.status, 1);
@@ -115,8 +114,9 @@ TEST_F(QlookCsvDiscTest, EntryLinesKeepTheirBlanks) {
   };
   const Case cases[] = {
       {"q3vw", " Q3VW  T  ()  \r\nOTTO   VANTERPOOL \r\nPO BOX 9\r\nNOWHERE, NV \r\n"},
-      {"QR3VW", "QR3VW  A  (7B)  12345\r\nROSA M QUILLFEATHER III\r\n12 HILL RD, APT 4\r\n"
-                "ASHTON, VT 05001\r\n"},
+      {"QR3VW",
+       "QR3VW  A  (7B)  12345\r\nROSA M QUILLFEATHER III\r\n12 HILL RD, APT 4\r\n"
+       "ASHTON, VT 05001\r\n"},
       {"QR2ABCDE", "QR2ABC  E  (01)  99999\r\nLU \"DOC\" P ZANE SR\r\n1 A ST\r\nBERRYVILLE, AR 72616\r\n"},
       {"K0AAA", "call:  K0AAA  not found\r\n"},
   };
@@ -132,8 +132,9 @@ TEST_F(QlookCsvDiscTest, FollowsAPathFile) {
   // then holds only the path to them.
   std::filesystem::create_directories(dir_ / "Copy/CDB0");
   std::filesystem::rename(DiscFile(dir_.path()), dir_ / "Copy/CDB0/QUORBIT.129");
-  const std::string found = Answer("QR3VW  A  (7B)  12345\r\nROSA M QUILLFEATHER III\r\n"
-                                   "12 HILL RD, APT 4\r\nASHTON, VT 05001\r\n");
+  const std::string found = Answer(
+      "QR3VW  A  (7B)  12345\r\nROSA M QUILLFEATHER III\r\n"
+      "12 HILL RD, APT 4\r\nASHTON, VT 05001\r\n");
   struct Case {
     std::string head;
     std::string out;
@@ -171,8 +172,7 @@ TEST(QlookPromptTest, LooksUpLineAfterLine) {
       {"   \n", kPrompt + improper + kPrompt},
       {"QR2X\rY\r\n", kPrompt + "\r\ncall: QR2X\rY  not found\r\n" + kPrompt},
       {"QR2" + std::string(200, 'Z') + "\nK0AAA\n",
-       kPrompt + "\r\ncall: QR2" + std::string(126, 'Z') + " not found\r\n" + kPrompt + "\r\n" +
-           kStation0 + kPrompt},
+       kPrompt + "\r\ncall: QR2" + std::string(126, 'Z') + " not found\r\n" + kPrompt + "\r\n" + kStation0 + kPrompt},
   };
   for (const Case& c : cases) {
     ChildResult r = Qlook(GeneratedDisc(), {}, c.input);
@@ -200,7 +200,7 @@ TEST(QlookBadDatabaseTest, AnswersOnAnyRecordFile) {
     bool finds_station0;
   };
   const Case cases[] = {
-      {"shorter", shorter, true}, {"ragged end", ragged, true}, {"empty", "", false},
+      {"shorter", shorter, true}, {"ragged end", ragged, true},  {"empty", "", false},
       {"one byte", "/", false},   {"unsorted", unsorted, false}, {"garbage", garbage, false},
   };
   ScratchDir dir;
@@ -286,8 +286,8 @@ TEST(QlookBadDatabaseTest, AnUnreadableDatabaseIsNotFound) {
 // Call words and prompt lines of any length and bytes.
 TEST(QlookBadCallTest, AnyWordGetsAnAnswer) {
   std::mt19937 random(11);
-  std::vector<std::string> words = {"0", "00000000", "%s%n%s%n", "\x1A", "\xff\xfe\x80",
-                                    std::string(5000, '9'), std::string(129, 'A') + "2"};
+  std::vector<std::string> words = {
+      "0", "00000000", "%s%n%s%n", "\x1A", "\xff\xfe\x80", std::string(5000, '9'), std::string(129, 'A') + "2"};
   for (int i = 0; i < 40; ++i) {
     std::string w(1 + random() % 300, ' ');
     for (char& c : w) c = static_cast<char>(1 + random() % 255);

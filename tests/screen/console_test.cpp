@@ -110,15 +110,14 @@ TEST_F(ConsoleTest, WindowIsAcceptedOnlyOnTheScreenAndInOrder) {
     bool accepted;
   };
   const Case cases[] = {
-      {1, 1, 80, 25, true}, {5, 5, 5, 5, true},   {0, 1, 10, 10, false}, {1, 0, 10, 10, false},
+      {1, 1, 80, 25, true},  {5, 5, 5, 5, true},    {0, 1, 10, 10, false}, {1, 0, 10, 10, false},
       {1, 1, 81, 25, false}, {1, 1, 80, 26, false}, {10, 1, 9, 5, false},  {1, 10, 5, 9, false},
   };
   for (const Case& c : cases) {
     console::Window(3, 4, 40, 12);
     console::GotoXY(2, 2);
     console::Window(c.x1, c.y1, c.x2, c.y2);
-    SCOPED_TRACE(testing::Message() << int{c.x1} << "," << int{c.y1} << "-" << int{c.x2} << ","
-                                    << int{c.y2});
+    SCOPED_TRACE(testing::Message() << int{c.x1} << "," << int{c.y1} << "-" << int{c.x2} << "," << int{c.y2});
     if (c.accepted) {
       EXPECT_EQ(console::WindowUpperLeft, (c.y1 - 1) << 8 | (c.x1 - 1));
       EXPECT_EQ(console::WindowLowerRight, (c.y2 - 1) << 8 | (c.x2 - 1));

@@ -171,7 +171,8 @@ TEST_F(DirectTest, FramesOfTwoRowsHaveNoSides) {
 }
 
 TEST_F(DirectTest, SaveAndRestoreCopyTheWindowRowsBackToBack) {
-  for (int i = 0; i < 2000; ++i) pc::PokeWord(0xB800, static_cast<std::uint16_t>(i * 2), static_cast<std::uint16_t>(i * 7));
+  for (int i = 0; i < 2000; ++i)
+    pc::PokeWord(0xB800, static_cast<std::uint16_t>(i * 2), static_cast<std::uint16_t>(i * 7));
   const std::vector<std::uint8_t> before = Snapshot();
   std::vector<std::uint8_t> area(screen::AreaSize());
   screen::SaveArea(area.data());

@@ -61,8 +61,7 @@ inline std::string Text(int row, int first = 1, int last = 80) {
 
 // Row `row` as one letter per cell: the legend's letter for the attribute,
 // '?' for one the legend lacks.
-inline std::string Attrs(int row, const std::map<std::uint8_t, char>& legend, int first = 1,
-                         int last = 80) {
+inline std::string Attrs(int row, const std::map<std::uint8_t, char>& legend, int first = 1, int last = 80) {
   const testsupport::Shot screen = testsupport::EmulatedScreen();
   std::string s;
   for (int c = first; c <= last; ++c) {

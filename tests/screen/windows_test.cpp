@@ -97,8 +97,8 @@ class WindowsTest : public screen_test::ScreenTest {
     bool operator==(const ConsoleState&) const = default;
   };
   static ConsoleState State() {
-    return {console::WindowUpperLeft, console::WindowLowerRight,
-            pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor), console::CurrentAttr};
+    return {console::WindowUpperLeft, console::WindowLowerRight, pc::PeekWord(pc::kBiosSeg, pc::kBdaCursor),
+            console::CurrentAttr};
   }
 };
 
@@ -108,17 +108,13 @@ TEST_F(WindowsTest, SetupScreenDrawsTheFixedLayoutFromEveryStart) {
     Adapter adapter;
     std::uint16_t preset;  // AX of a mode request before start; 0 none
     bool small_font;
-    std::uint8_t mode;     // the mode kept or set
+    std::uint8_t mode;  // the mode kept or set
   };
   const Case cases[] = {
-      {"mode 3", Adapter::kVga, 0, false, 3},
-      {"mode 2", Adapter::kVga, 0x0002, false, 2},
-      {"mode 7", Adapter::kMda, 0, false, 7},
-      {"mode 7 on a vga", Adapter::kVga, 0x0007, false, 7},
-      {"40 columns", Adapter::kVga, 0x0001, false, 3},
-      {"50 rows", Adapter::kVga, 0, true, 3},
-      {"43 rows", Adapter::kEga, 0x0002, true, 3},
-      {"cga 40 columns", Adapter::kCga, 0x0000, false, 3},
+      {"mode 3", Adapter::kVga, 0, false, 3},          {"mode 2", Adapter::kVga, 0x0002, false, 2},
+      {"mode 7", Adapter::kMda, 0, false, 7},          {"mode 7 on a vga", Adapter::kVga, 0x0007, false, 7},
+      {"40 columns", Adapter::kVga, 0x0001, false, 3}, {"50 rows", Adapter::kVga, 0, true, 3},
+      {"43 rows", Adapter::kEga, 0x0002, true, 3},     {"cga 40 columns", Adapter::kCga, 0x0000, false, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,7 +188,9 @@ TEST_F(WindowsTest, StackedWindowsShowTheTopActiveAndTheOthersInactive) {
   screen::CloseWindow();
   EXPECT_EQ(Snapshot(), first_active);
   EXPECT_EQ(State(), first_state);
-  EXPECT_EQ(Attrs(5, kLegend, 20, 28), "cttttttt" "c");
+  EXPECT_EQ(Attrs(5, kLegend, 20, 28),
+            "cttttttt"
+            "c");
   screen::CloseWindow();
   ExpectSetupScreen();
 }
@@ -203,15 +201,14 @@ TEST_F(WindowsTest, TitleAttributeDependsOnTheTextMode) {
     std::uint16_t mode;
     char title;
   };
-  for (const Case& c : {Case{Adapter::kVga, 3, 't'}, Case{Adapter::kVga, 2, 'T'},
-                        Case{Adapter::kMda, 7, 'T'}, Case{Adapter::kVga, 7, 'T'}}) {
+  for (const Case& c : {Case{Adapter::kVga, 3, 't'}, Case{Adapter::kVga, 2, 'T'}, Case{Adapter::kMda, 7, 'T'},
+                        Case{Adapter::kVga, 7, 'T'}}) {
     SCOPED_TRACE(c.mode);
     Boot(c.adapter);
     console::TextMode(c.mode);
     screen::SetupScreen();
     Dialog(18, 8, 46, 7, "ERROR");
-    EXPECT_EQ(Attrs(8, kLegend, 18, 63),
-              Join({Repeat("c", 19), std::string(7, c.title), Repeat("c", 20)}));
+    EXPECT_EQ(Attrs(8, kLegend, 18, 63), Join({Repeat("c", 19), std::string(7, c.title), Repeat("c", 20)}));
     EXPECT_EQ(Attrs(9, kLegend, 18, 63), Join({"c", Repeat("w", 44), "c"}));
     EXPECT_EQ(Attrs(14, kLegend, 18, 63), std::string(46, 'c'));
     screen::CloseWindow();

@@ -64,9 +64,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
   const std::uint64_t deadline = realclock::NowMs() + static_cast<std::uint64_t>(timeout_ms);
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
-    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
-                     {err_open ? err[0] : -1, POLLIN, 0},
-                     {to_child, POLLOUT, 0}};
+    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {to_child, POLLOUT, 0}};
     const auto left = static_cast<long long>(deadline - realclock::NowMs());
     if (left <= 0) {
       result.timed_out = true;
@@ -102,8 +100,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
   return result;
 }
 
-pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& log) {
+pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
   std::vector<char*> args = Pointers(argv);
   std::vector<char*> envp = Pointers(env);
   const pid_t parent = getpid();

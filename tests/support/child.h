@@ -21,14 +21,13 @@ struct ChildResult {
 // Runs argv[0] (searched along PATH) with the arguments in `cwd`, with
 // `input` on its standard input; a child still running after `timeout_ms`
 // is killed.
-ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = "/",
-                     const std::string& input = "", int timeout_ms = 20000);
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd = "/", const std::string& input = "",
+                     int timeout_ms = 20000);
 
 // Starts argv[0] (a full path) in the background with exactly `env` as its
 // environment, standard input from /dev/null and both outputs appended to
 // `log`. Its process id, or -1; the caller waits for it.
-pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::string& log);
+pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log);
 
 // Runs `body` in this process with descriptor `fd` (standard output, say)
 // going to a file of its own; what `body` wrote there.

@@ -157,8 +157,8 @@ bool CupsServer::Start(std::string* reason) {
     Stop();
     return false;
   }
-  for (const char* dir : {"etc", "etc/ssl", "spool", "spool/tmp", "cache", "log", "state", "bin",
-                          "bin/backend", "out", "home"}) {
+  for (const char* dir :
+       {"etc", "etc/ssl", "spool", "spool/tmp", "cache", "log", "state", "bin", "bin/backend", "out", "home"}) {
     if (mkdir(At(dir).c_str(), 0755) != 0) {
       *reason = "cannot make " + At(dir);
       Stop();
@@ -186,11 +186,19 @@ bool CupsServer::Start(std::string* reason) {
       "#!/bin/sh\n"
       "# Appends each job's bytes to the file its device URI names, in the\n"
       "# server's output folder only.\n"
-      "if [ $# -eq 0 ]; then echo 'direct " + std::string(kBackend) + " \"Unknown\" \"Test file\"'; exit 0; fi\n"
-      "out=${DEVICE_URI#" + kBackend + ":}\n"
+      "if [ $# -eq 0 ]; then echo 'direct " +
+      std::string(kBackend) +
+      " \"Unknown\" \"Test file\"'; exit 0; fi\n"
+      "out=${DEVICE_URI#" +
+      kBackend +
+      ":}\n"
       "case $out in\n"
-      "  " + ShellQuote(out) + "/*/* | " + ShellQuote(out) + "/.. ) ;;\n"
-      "  " + ShellQuote(out) + "/?*) if [ $# -ge 6 ]; then exec cat -- \"$6\" >>\"$out\"; else exec cat >>\"$out\"; fi ;;\n"
+      "  " +
+      ShellQuote(out) + "/*/* | " + ShellQuote(out) +
+      "/.. ) ;;\n"
+      "  " +
+      ShellQuote(out) +
+      "/?*) if [ $# -ge 6 ]; then exec cat -- \"$6\" >>\"$out\"; else exec cat >>\"$out\"; fi ;;\n"
       "esac\n"
       "echo \"ERROR: $out is not in the test output folder\" >&2\n"
       "exit 1\n";
@@ -234,17 +242,38 @@ bool CupsServer::Launch(std::string* reason) {
     return false;
   }
   const std::string files =
-      "ServerRoot " + s + "/etc\n"
-      "ServerKeychain " + s + "/etc/ssl\n"
-      "RequestRoot " + s + "/spool\n"
-      "TempDir " + s + "/spool/tmp\n"
-      "CacheDir " + s + "/cache\n"
-      "StateDir " + s + "/state\n"
-      "ServerBin " + s + "/bin\n"
-      "ErrorLog " + s + "/log/error_log\n"
-      "AccessLog " + s + "/log/access_log\n"
-      "PageLog " + s + "/log/page_log\n"
-      "Printcap " + s + "/printcap\n"
+      "ServerRoot " + s +
+      "/etc\n"
+      "ServerKeychain " +
+      s +
+      "/etc/ssl\n"
+      "RequestRoot " +
+      s +
+      "/spool\n"
+      "TempDir " +
+      s +
+      "/spool/tmp\n"
+      "CacheDir " +
+      s +
+      "/cache\n"
+      "StateDir " +
+      s +
+      "/state\n"
+      "ServerBin " +
+      s +
+      "/bin\n"
+      "ErrorLog " +
+      s +
+      "/log/error_log\n"
+      "AccessLog " +
+      s +
+      "/log/access_log\n"
+      "PageLog " +
+      s +
+      "/log/page_log\n"
+      "Printcap " +
+      s +
+      "/printcap\n"
       "DataDir /usr/share/cups\n"
       "DocumentRoot /usr/share/cups/doc-root\n"
       "CreateSelfSignedCerts no\n"
@@ -255,8 +284,11 @@ bool CupsServer::Launch(std::string* reason) {
   const std::string admin = "    AuthType Default\n    Require user @SYSTEM\n    Order deny,allow\n";
   const std::string owner = "    Require user @OWNER @SYSTEM\n    Order deny,allow\n";
   const std::string conf =
-      "Listen 127.0.0.1:" + std::to_string(port_) + "\n"
-      "Listen " + socket_ + "\n"
+      "Listen 127.0.0.1:" + std::to_string(port_) +
+      "\n"
+      "Listen " +
+      socket_ +
+      "\n"
       "LogLevel info\n"
       "Browsing No\n"
       "BrowseLocalProtocols none\n"
@@ -264,8 +296,12 @@ bool CupsServer::Launch(std::string* reason) {
       "WebInterface No\n"
       "ErrorPolicy abort-job\n"
       "PreserveJobHistory Yes\n"
-      "<Location />\n" + local + "</Location>\n"
-      "<Location /admin>\n  AuthType Default\n  Require user @SYSTEM\n" + local + "</Location>\n"
+      "<Location />\n" +
+      local +
+      "</Location>\n"
+      "<Location /admin>\n  AuthType Default\n  Require user @SYSTEM\n" +
+      local +
+      "</Location>\n"
       "<Policy default>\n"
       "  JobPrivateAccess default\n  JobPrivateValues none\n"
       "  SubscriptionPrivateAccess default\n  SubscriptionPrivateValues default\n"
@@ -273,13 +309,19 @@ bool CupsServer::Launch(std::string* reason) {
       "  <Limit Send-Document Send-URI Hold-Job Release-Job Restart-Job Purge-Jobs Set-Job-Attributes"
       " Create-Job-Subscription Renew-Subscription Cancel-Subscription Get-Notifications Reprocess-Job"
       " Cancel-Current-Job Suspend-Current-Job Resume-Job Cancel-My-Jobs Close-Job CUPS-Move-Job"
-      " Cancel-Job CUPS-Authenticate-Job>\n" + owner + "  </Limit>\n"
-      "  <Limit CUPS-Get-Document>\n    AuthType Default\n" + owner + "  </Limit>\n"
+      " Cancel-Job CUPS-Authenticate-Job>\n" +
+      owner +
+      "  </Limit>\n"
+      "  <Limit CUPS-Get-Document>\n    AuthType Default\n" +
+      owner +
+      "  </Limit>\n"
       "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Add-Modify-Class CUPS-Delete-Class"
       " CUPS-Set-Default CUPS-Get-Devices Pause-Printer Resume-Printer Enable-Printer Disable-Printer"
       " Pause-Printer-After-Current-Job Hold-New-Jobs Release-Held-New-Jobs Deactivate-Printer"
       " Activate-Printer Restart-Printer Shutdown-Printer Startup-Printer Promote-Job"
-      " Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>\n" + admin + "  </Limit>\n"
+      " Schedule-Job-After Cancel-Jobs CUPS-Accept-Jobs CUPS-Reject-Jobs>\n" +
+      admin +
+      "  </Limit>\n"
       "  <Limit All>\n    Order deny,allow\n  </Limit>\n"
       "</Policy>\n";
   if (!WriteFile(s + "/cups-files.conf", files, 0644) || !WriteFile(s + "/cupsd.conf", conf, 0644)) {
@@ -287,7 +329,7 @@ bool CupsServer::Launch(std::string* reason) {
     return false;
   }
   pid_ = StartChild({Which("cupsd"), "-f", "-c", s + "/cupsd.conf", "-s", s + "/cups-files.conf"},
-               {kChildPath, "HOME=" + s + "/home", "LC_ALL=C"}, s + "/log/cupsd.out");
+                    {kChildPath, "HOME=" + s + "/home", "LC_ALL=C"}, s + "/log/cupsd.out");
   if (pid_ < 0) {
     *reason = "cannot start cupsd: " + std::string(std::strerror(errno));
     return false;
@@ -296,8 +338,8 @@ bool CupsServer::Launch(std::string* reason) {
   while (!TcpConnectable(port_) || !LocalConnectable(socket_)) {
     const bool ended = Reap(pid_, 0) >= 0;
     if (ended || NowMs() >= deadline) {
-      *reason = std::string(ended ? "cupsd ended at start" : "cupsd did not listen within 10 s") +
-                ": " + LastLogError();
+      *reason =
+          std::string(ended ? "cupsd ended at start" : "cupsd did not listen within 10 s") + ": " + LastLogError();
       if (!ended) {
         kill(pid_, SIGKILL);
         Reap(pid_, kWaitMs);
@@ -313,7 +355,7 @@ bool CupsServer::Launch(std::string* reason) {
 
 bool CupsServer::Lpadmin(const char* const* args, std::string* reason) {
   // A clean environment, as cupsd has.
-  std::vector<std::string> argv{"/usr/bin/env", "-i", kChildPath, "HOME=" + At("home"), "LC_ALL=C",
+  std::vector<std::string> argv{"/usr/bin/env",   "-i", kChildPath, "HOME=" + At("home"), "LC_ALL=C",
                                 Which("lpadmin"), "-h", socket_};
   for (; *args; ++args) argv.push_back(*args);
   const ChildResult r = RunChild(argv, "/", "", kWaitMs);

@@ -22,7 +22,6 @@ namespace testsupport {
 
 namespace {
 
-
 // The terminal's answers (to a cursor position request, say) go back to the program.
 void WriteBack(const char* s, size_t len, void* user) { writeall::WriteAll(*static_cast<int*>(user), s, len); }
 

@@ -18,7 +18,7 @@ struct VTerm;
 namespace testsupport {
 
 struct PtyOptions {
-  std::string cwd;               // where it starts; empty: where the test runs
+  std::string cwd;  // where it starts; empty: where the test runs
   // "NAME=value", added to the test's own environment but for its PATH: the
   // program has only the PATH given here, none when none is.
   std::vector<std::string> env;

@@ -17,9 +17,7 @@ namespace {
 
 constexpr int kReport = 3;
 
-void Send(const void* data, std::size_t n) {
-  [[maybe_unused]] ssize_t w = write(kReport, data, n);
-}
+void Send(const void* data, std::size_t n) { [[maybe_unused]] ssize_t w = write(kReport, data, n); }
 
 void SetCursor(int col, int row) {
   pc::Registers r;
@@ -102,11 +100,20 @@ int main(int argc, char** argv) {
     Send("D", 1);
     for (int n = 1;; ++n) {
       switch (pc::GetKeyboard().ReadCode()) {
-        case 'p': Paint(n); break;  // every cell changes
-        case 'o': OpenWindow(); break;
-        case 'c': screen::CloseWindow(); break;
-        case 'l': WriteLine(static_cast<char>('A' + n % 26)); break;
-        case 'q': pc::Halt(0);
+        case 'p':
+          Paint(n);
+          break;  // every cell changes
+        case 'o':
+          OpenWindow();
+          break;
+        case 'c':
+          screen::CloseWindow();
+          break;
+        case 'l':
+          WriteLine(static_cast<char>('A' + n % 26));
+          break;
+        case 'q':
+          pc::Halt(0);
       }
       pc::GetDisplay().Present();
       Send("D", 1);

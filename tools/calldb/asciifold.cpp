@@ -19,14 +19,22 @@ static_assert(sizeof kExtendedABase - 1 == 128);
 
 const char* Ligature(std::uint32_t cp) {
   switch (cp) {
-    case 0xC6: return "AE";
-    case 0xDF: return "ss";
-    case 0xE6: return "ae";
-    case 0x132: return "IJ";
-    case 0x133: return "ij";
-    case 0x152: return "OE";
-    case 0x153: return "oe";
-    default: return nullptr;
+    case 0xC6:
+      return "AE";
+    case 0xDF:
+      return "ss";
+    case 0xE6:
+      return "ae";
+    case 0x132:
+      return "IJ";
+    case 0x133:
+      return "ij";
+    case 0x152:
+      return "OE";
+    case 0x153:
+      return "oe";
+    default:
+      return nullptr;
   }
 }
 

@@ -86,9 +86,7 @@ Station StationOf(const std::vector<std::string>& f) {
   return Station{f[0], a(1), a(2), a(3), a(4), a(5), a(6), a(7), a(8), a(9), a(10), a(11)};
 }
 
-bool IsEmptyRow(const std::vector<std::string>& fields) {
-  return fields.size() == 1 && fields[0].empty();
-}
+bool IsEmptyRow(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
 std::string JoinedHeader(const std::vector<std::string>& fields) {
   std::string joined;
@@ -116,8 +114,7 @@ std::string ReadCsvStations(const std::string& path, std::vector<Station>& stati
   while (parser.Next(fields, line, error)) {
     if (IsEmptyRow(fields)) continue;
     if (fields.size() != kColumns) {
-      return at(line) + std::to_string(fields.size()) + " fields instead of " +
-             std::to_string(kColumns);
+      return at(line) + std::to_string(fields.size()) + " fields instead of " + std::to_string(kColumns);
     }
     Station station = StationOf(fields);
     std::vector<fit::Change> changes;
@@ -128,8 +125,7 @@ std::string ReadCsvStations(const std::string& path, std::vector<Station>& stati
     KeyOfCall(station.call, key);
     auto [earlier, added] = first_line_of_key.try_emplace(std::string(key.begin(), key.end()), line);
     if (!added) {
-      return at(line) + "call " + station.call + " has the key of line " +
-             std::to_string(earlier->second);
+      return at(line) + "call " + station.call + " has the key of line " + std::to_string(earlier->second);
     }
     log.Add(station, changes);
     stations.push_back(station);

@@ -30,22 +30,32 @@ std::size_t WholeWords(const std::string& text, std::size_t width) {
 
 const char* FieldName(Field field) {
   switch (field) {
-    case Field::kFirst: return "first";
-    case Field::kLast: return "last";
-    case Field::kSuffix: return "suffix";
-    case Field::kStreet: return "street";
-    case Field::kCity: return "city";
+    case Field::kFirst:
+      return "first";
+    case Field::kLast:
+      return "last";
+    case Field::kSuffix:
+      return "suffix";
+    case Field::kStreet:
+      return "street";
+    case Field::kCity:
+      return "city";
   }
   return "";
 }
 
 const std::string& Written(const Station& s, Field field) {
   switch (field) {
-    case Field::kFirst: return s.first;
-    case Field::kLast: return s.last;
-    case Field::kSuffix: return s.suffix;
-    case Field::kStreet: return s.street;
-    case Field::kCity: return s.city;
+    case Field::kFirst:
+      return s.first;
+    case Field::kLast:
+      return s.last;
+    case Field::kSuffix:
+      return s.suffix;
+    case Field::kStreet:
+      return s.street;
+    case Field::kCity:
+      return s.city;
   }
   return s.city;
 }
@@ -142,7 +152,8 @@ void Log::PrintSummary(std::FILE* out, const std::string& report) const {
                  Counted(cut_streets_, "street", "streets").c_str(), Counted(cut_cities_, "city", "cities").c_str());
   }
   if (!lossy_stations_) return;
-  const std::string these = lossy_stations_ == 1 ? "this station" : "these " + std::to_string(lossy_stations_) + " stations";
+  const std::string these =
+      lossy_stations_ == 1 ? "this station" : "these " + std::to_string(lossy_stations_) + " stations";
   std::fprintf(out, "%s lists %s\n", report.empty() ? "--report FILE" : report.c_str(), these.c_str());
 }
 

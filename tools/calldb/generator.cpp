@@ -7,22 +7,19 @@ namespace {
 
 const char* const kPrefixes[] = {"K", "N", "W", "AA", "KA", "KB", "KC", "KD", "NA", "WA"};
 
-const char* const kFirst[] = {"ADA",    "BERT",  "CORA",   "DELMAR", "EDNA",  "FLOYD",
-                              "GRETA",  "HOMER", "IRMA",   "JASPER", "KAREN", "LLOYD",
-                              "MABEL",  "NED",   "OPAL",   "PERCY"};
-const char* const kLast[] = {"ABERNATHY", "BRIGHTWATER", "COLDFIELD", "DUNMORE",
-                             "ELDERBERRY", "FARNSWORTH", "GOLDSPRING", "HOLLOWAY",
-                             "IVERSTONE",  "JUNIPERSON", "KETTLEWELL", "LONGACRE",
-                             "MARBLEHEAD", "NETHERBY",   "OAKENSHAW",  "PENROSE"};
-const char* const kStreets[] = {"MAPLE ST", "ANTENNA RD", "CEDAR AVE", "RIDGE LN",
-                                "TOWER DR", "ORCHARD WAY", "MILL RD",  "LAKESHORE BLVD"};
+const char* const kFirst[] = {"ADA",  "BERT",   "CORA",  "DELMAR", "EDNA",  "FLOYD", "GRETA", "HOMER",
+                              "IRMA", "JASPER", "KAREN", "LLOYD",  "MABEL", "NED",   "OPAL",  "PERCY"};
+const char* const kLast[] = {"ABERNATHY",  "BRIGHTWATER", "COLDFIELD", "DUNMORE",    "ELDERBERRY", "FARNSWORTH",
+                             "GOLDSPRING", "HOLLOWAY",    "IVERSTONE", "JUNIPERSON", "KETTLEWELL", "LONGACRE",
+                             "MARBLEHEAD", "NETHERBY",    "OAKENSHAW", "PENROSE"};
+const char* const kStreets[] = {"MAPLE ST", "ANTENNA RD",  "CEDAR AVE", "RIDGE LN",
+                                "TOWER DR", "ORCHARD WAY", "MILL RD",   "LAKESHORE BLVD"};
 struct Town {
   const char* city;
   const char* state;
 };
-const Town kTowns[] = {{"SPRINGDALE", "OH"}, {"FAIRVIEW", "TX"},  {"LAKEWOOD", "CO"},
-                       {"RIVERTON", "WY"},   {"GREENVILLE", "SC"}, {"MILLBROOK", "NY"},
-                       {"OAK HARBOR", "WA"}, {"CEDAR FALLS", "IA"}};
+const Town kTowns[] = {{"SPRINGDALE", "OH"}, {"FAIRVIEW", "TX"},  {"LAKEWOOD", "CO"},   {"RIVERTON", "WY"},
+                       {"GREENVILLE", "SC"}, {"MILLBROOK", "NY"}, {"OAK HARBOR", "WA"}, {"CEDAR FALLS", "IA"}};
 const char kClasses[] = "EGTAN";
 
 template <typename T, std::size_t N>

@@ -108,7 +108,9 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
   };
   auto mode = [&](Options::Mode m, const char* word) -> std::string {
     if (o.mode_word) {
-      return std::string(word) + (o.mode_word == std::string(word) ? " is given twice" : std::string(" and ") + o.mode_word + " cannot be combined");
+      return std::string(word) + (o.mode_word == std::string(word)
+                                      ? " is given twice"
+                                      : std::string(" and ") + o.mode_word + " cannot be combined");
     }
     o.mode = m;
     o.mode_word = word;
@@ -215,9 +217,12 @@ int Run(const std::vector<std::string>& args) {
   const std::string& disc = args[0];
   replacefile::CatchSignals();
   switch (o.mode) {
-    case Options::kCsv: return FromCsv(disc, o);
-    case Options::kUls: return FromUls(disc, o);
-    case Options::kGenerated: break;
+    case Options::kCsv:
+      return FromCsv(disc, o);
+    case Options::kUls:
+      return FromUls(disc, o);
+    case Options::kGenerated:
+      break;
   }
   return Generated(disc, o.count);
 }

@@ -17,11 +17,16 @@ struct Place {
 };
 
 constexpr Place kPlaces[] = {
-    {LastName.offset, &Station::last},          {NameSuffix.offset, &Station::suffix},
-    {FirstName.offset, &Station::first},        {MiddleInitial.offset, &Station::middle},
-    {Street.offset, &Station::street},          {City.offset, &Station::city},
-    {State.offset, &Station::state},            {Zip.offset, &Station::zip},
-    {CallLinePair.offset, &Station::line_pair}, {CallLineCode.offset, &Station::line_code},
+    {LastName.offset, &Station::last},
+    {NameSuffix.offset, &Station::suffix},
+    {FirstName.offset, &Station::first},
+    {MiddleInitial.offset, &Station::middle},
+    {Street.offset, &Station::street},
+    {City.offset, &Station::city},
+    {State.offset, &Station::state},
+    {Zip.offset, &Station::zip},
+    {CallLinePair.offset, &Station::line_pair},
+    {CallLineCode.offset, &Station::line_code},
     {CallLineChar.offset, &Station::line_char},
 };
 
@@ -67,9 +72,7 @@ Record MakeRecord(const Station& station) {
 
 bool RecordBefore(const Record& a, const Record& b) { return CompareKey(a.data(), b.data()) < 0; }
 
-void SortRecords(std::vector<Record>& records) {
-  std::sort(records.begin(), records.end(), RecordBefore);
-}
+void SortRecords(std::vector<Record>& records) { std::sort(records.begin(), records.end(), RecordBefore); }
 
 std::string DatabasePath(const std::string& disc) { return Resolved(disc + "/" + DefaultDatabasePath); }
 

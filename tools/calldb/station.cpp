@@ -17,11 +17,16 @@ struct Width {
 };
 
 constexpr Width kWidths[] = {
-    {"first", &Station::first, FirstName.width},   {"middle", &Station::middle, MiddleInitial.width},
-    {"last", &Station::last, LastName.width},      {"suffix", &Station::suffix, NameSuffix.width},
-    {"street", &Station::street, Street.width},    {"city", &Station::city, City.width},
-    {"state", &Station::state, State.width},       {"zip", &Station::zip, Zip.width},
-    {"class", &Station::line_char, CallLineChar.width}, {"pair", &Station::line_pair, CallLinePair.width},
+    {"first", &Station::first, FirstName.width},
+    {"middle", &Station::middle, MiddleInitial.width},
+    {"last", &Station::last, LastName.width},
+    {"suffix", &Station::suffix, NameSuffix.width},
+    {"street", &Station::street, Street.width},
+    {"city", &Station::city, City.width},
+    {"state", &Station::state, State.width},
+    {"zip", &Station::zip, Zip.width},
+    {"class", &Station::line_char, CallLineChar.width},
+    {"pair", &Station::line_pair, CallLinePair.width},
     {"code", &Station::line_code, CallLineCode.width},
 };
 
@@ -61,8 +66,8 @@ std::string StationProblem(const Station& station) {
   for (const Width& w : kWidths) {
     const std::string& text = station.*w.field;
     if (text.size() > w.width) {
-      return std::string(w.name) + " \"" + text + "\" is longer than " +
-             std::to_string(w.width) + (w.width == 1 ? " character" : " characters");
+      return std::string(w.name) + " \"" + text + "\" is longer than " + std::to_string(w.width) +
+             (w.width == 1 ? " character" : " characters");
     }
     if (HasControl(text)) return std::string(w.name) + " holds a control character";
   }

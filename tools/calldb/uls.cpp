@@ -227,9 +227,9 @@ bool ReadDailies(Reading& in, Plan& plan, Dump& d) {
     for (int f = 0; f < kFileCount; ++f) {
       const File file = static_cast<File>(f);
       Replacements rows;
-      bool ok = EachRow(in, *plan.applied[k], file, nullptr, [&](std::uint32_t id, std::string_view text, std::string_view*) {
-        rows[id].emplace_back(text);
-      });
+      bool ok =
+          EachRow(in, *plan.applied[k], file, nullptr,
+                  [&](std::uint32_t id, std::string_view text, std::string_view*) { rows[id].emplace_back(text); });
       if (!ok) return false;
       for (auto& [id, list] : rows) d.replaced[file][id] = std::move(list);
     }
@@ -270,8 +270,7 @@ bool ReadHd(Reading& in, Plan& plan, Dump& d) {
   });
   if (!ok) return false;
   // Stable, so rows of one identifier stay in file order and the last wins.
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.licence.id < b.licence.id; });
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.licence.id < b.licence.id; });
   for (std::size_t i = 0; i < rows.size(); ++i) {
     bool last = i + 1 == rows.size() || rows[i + 1].licence.id != rows[i].licence.id;
     if (last && rows[i].active) d.active.push_back(rows[i].licence);
@@ -415,8 +414,7 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
         char shown[2 * kCallRoom];
         std::size_t n = Clean(call, shown, sizeof shown, false);
         std::fprintf(warnings, "mkcalldb: call \"%.*s%s\" (identifier %u) cannot be keyed: skipped\n",
-                     static_cast<int>(n), shown, d.slots[i].call_cut ? "..." : "",
-                     d.active[i].id);
+                     static_cast<int>(n), shown, d.slots[i].call_cut ? "..." : "", d.active[i].id);
       }
       continue;
     }
@@ -424,9 +422,8 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
   }
   // Indices ascend with identifiers, so a stable sort by call keeps the
   // newest holder of a call last in its group.
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return CallOf(d.slots[a]) < CallOf(d.slots[b]);
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return CallOf(d.slots[a]) < CallOf(d.slots[b]); });
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k + 1 < order.size() && CallOf(d.slots[order[k]]) == CallOf(d.slots[order[k + 1]])) {
       ++s.duplicates;
@@ -508,8 +505,7 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
   return n;
 }
 
-bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings,
-            std::string& error) {
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error) {
   std::uint64_t total = 0;
   for (const auto& source : plan.applied) {
     for (int f = 0; f < kFileCount; ++f) total += source->size(static_cast<File>(f));
@@ -528,10 +524,10 @@ bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std
 
 void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
   // "1 row", "2 rows": every noun here takes an s.
-  auto counted = [](std::uint64_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+  auto counted = [](std::uint64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); };
+  auto dated = [](const Source& source) {
+    return source.dated() ? " of " + ShowDate(source.date()) : std::string(", undated");
   };
-  auto dated = [](const Source& source) { return source.dated() ? " of " + ShowDate(source.date()) : std::string(", undated"); };
   for (std::size_t k = 0; k < plan.applied.size(); ++k) {
     const Source& source = *plan.applied[k];
     std::fprintf(out, "%s %s%s%s\n", k == 0 ? "weekly" : "daily", source.path().c_str(), dated(source).c_str(),
@@ -541,8 +537,7 @@ void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
     std::fprintf(out, "daily %s%s, older than the weekly: skipped\n", source->path().c_str(), dated(*source).c_str());
   }
   std::fprintf(out, "read %s, %s, %s\n", counted(s.rows[kEn], "EN.dat row").c_str(),
-               counted(s.rows[kHd], "HD.dat row").c_str(),
-               counted(s.rows[kAm], "AM.dat row").c_str());
+               counted(s.rows[kHd], "HD.dat row").c_str(), counted(s.rows[kAm], "AM.dat row").c_str());
   for (File f : {kEn, kHd, kAm}) {
     if (s.joined[f]) {
       std::fprintf(out, "joined %s broken across lines\n",

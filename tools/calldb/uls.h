@@ -44,16 +44,16 @@ struct Plan {
 bool Prepare(const std::vector<std::string>& paths, bool given_order, Plan& plan, std::string& error);
 
 struct Summary {
-  std::uint64_t rows[kFileCount] = {};          // rows read, of every source applied
-  std::uint64_t joined[kFileCount] = {};        // rows that stood on more than one line
-  std::uint64_t bad_fields[kFileCount] = {};    // wrong field count or overlong
-  std::uint64_t bad_id[kFileCount] = {};        // identifier that is not a number
-  std::uint64_t not_active = 0;                 // EN rows without an active licence
-  std::uint64_t superseded = 0;                 // EN rows replaced by a later one
-  std::uint64_t unkeyable = 0;                  // stations whose call has no key
-  std::uint64_t duplicates = 0;                 // second holders of an active call
-  std::uint64_t no_name = 0;                    // active licences without an EN row
-  std::uint64_t stations = 0;                   // stations handed on, and written
+  std::uint64_t rows[kFileCount] = {};        // rows read, of every source applied
+  std::uint64_t joined[kFileCount] = {};      // rows that stood on more than one line
+  std::uint64_t bad_fields[kFileCount] = {};  // wrong field count or overlong
+  std::uint64_t bad_id[kFileCount] = {};      // identifier that is not a number
+  std::uint64_t not_active = 0;               // EN rows without an active licence
+  std::uint64_t superseded = 0;               // EN rows replaced by a later one
+  std::uint64_t unkeyable = 0;                // stations whose call has no key
+  std::uint64_t duplicates = 0;               // second holders of an active call
+  std::uint64_t no_name = 0;                  // active licences without an EN row
+  std::uint64_t stations = 0;                 // stations handed on, and written
 };
 
 // Writes `text` as printable ASCII into `out` (at most `width` bytes; blank
@@ -69,8 +69,7 @@ using Sink = std::function<void(const Station&, std::span<const fit::Change>)>;
 // `progress_fd` unless that is -1. Warnings about single stations go to
 // `warnings`. Returns false with `error` set when a table cannot be read;
 // the summary then holds what was counted so far.
-bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings,
-            std::string& error);
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error);
 
 // Writes the closing summary: each source and its date, rows read and
 // joined, stations written, rows skipped and why.

@@ -17,23 +17,30 @@ namespace {
 
 constexpr std::uint32_t kDefaultActive = 770000;
 
-const char* const kFirst[] = {"JOHN", "MARY", "ROBERT", "PATRICIA", "MICHAEL", "JENNIFER",
-                              "WILLIAM", "ELIZABETH", "DAVID", "BARBARA", "RICHARD", "SUSAN",
-                              "CHRISTOPHER", "JESSICA", "THOMAS", "MARGARET", "KENNETH"};
-const char* const kLast[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA",
-                             "MILLER", "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ",
-                             "LOPEZ", "WILKINSON", "VANDERBILT", "OCONNOR", "FITZGERALD"};
+const char* const kFirst[] = {"JOHN",        "MARY",      "ROBERT", "PATRICIA", "MICHAEL", "JENNIFER",
+                              "WILLIAM",     "ELIZABETH", "DAVID",  "BARBARA",  "RICHARD", "SUSAN",
+                              "CHRISTOPHER", "JESSICA",   "THOMAS", "MARGARET", "KENNETH"};
+const char* const kLast[] = {"SMITH",     "JOHNSON",    "WILLIAMS",  "BROWN",     "JONES",     "GARCIA",
+                             "MILLER",    "DAVIS",      "RODRIGUEZ", "MARTINEZ",  "HERNANDEZ", "LOPEZ",
+                             "WILKINSON", "VANDERBILT", "OCONNOR",   "FITZGERALD"};
 const char* const kSuffix[] = {"", "", "", "", "", "", "", "", "JR", "SR", "II", "III"};
-const char* const kStreet[] = {"MAIN ST", "OAK AVE", "MAPLE GROVE AVENUE", "ELM ST",
-                               "WASHINGTON BLVD", "LAKE SHORE DRIVE", "CHERRY LN",
-                               "COUNTY ROAD", "PARK PLACE APT 12B", "RIVER RD"};
-const char* const kCity[][2] = {{"SPRINGFIELD", "IL"}, {"PORTLAND", "OR"}, {"AUSTIN", "TX"},
-                                {"COLUMBUS", "OH"},  {"SAN FRANCISCO", "CA"},
-                                {"RANCHO SANTA MARGARITA", "CA"}, {"BOISE", "ID"},
-                                {"NASHVILLE", "TN"}, {"ANCHORAGE", "AK"}, {"HONOLULU", "HI"}};
+const char* const kStreet[] = {
+    "MAIN ST",   "OAK AVE",     "MAPLE GROVE AVENUE", "ELM ST",  "WASHINGTON BLVD", "LAKE SHORE DRIVE",
+    "CHERRY LN", "COUNTY ROAD", "PARK PLACE APT 12B", "RIVER RD"};
+const char* const kCity[][2] = {{"SPRINGFIELD", "IL"}, {"PORTLAND", "OR"},      {"AUSTIN", "TX"},
+                                {"COLUMBUS", "OH"},    {"SAN FRANCISCO", "CA"}, {"RANCHO SANTA MARGARITA", "CA"},
+                                {"BOISE", "ID"},       {"NASHVILLE", "TN"},     {"ANCHORAGE", "AK"},
+                                {"HONOLULU", "HI"}};
 // Untidy names: Latin-1 and UTF-8 letters.
-const char* const kOddLast[] = {"M\xDCLLER", "NU\xD1" "EZ", "M\xC3\xBCLLER", "NU\xC3\x91" "EZ",
-                                "KA\xCA\xBB" "AHUMANU", "BJ\xD8RN"};
+const char* const kOddLast[] = {"M\xDCLLER",
+                                "NU\xD1"
+                                "EZ",
+                                "M\xC3\xBCLLER",
+                                "NU\xC3\x91"
+                                "EZ",
+                                "KA\xCA\xBB"
+                                "AHUMANU",
+                                "BJ\xD8RN"};
 
 // A fixed sequence of pseudo-random numbers (splitmix64).
 std::uint64_t state = 0x5DEECE66DULL;
@@ -46,7 +53,9 @@ std::uint64_t Next() {
 std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(Next() % n); }
 
 template <typename T, std::size_t N>
-const T& Pick(T (&list)[N]) { return list[Below(N)]; }
+const T& Pick(T (&list)[N]) {
+  return list[Below(N)];
+}
 
 struct Out {
   std::FILE* file;
@@ -258,8 +267,8 @@ int main(int argc, char** argv) {
   if (daily) {
     for (char c : date) state = state * 31 + static_cast<unsigned char>(c);
   }
-  Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}},
-      am{Create(folder, "AM.dat"), {}}, counts{Create(folder, "counts"), {}};
+  Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}}, am{Create(folder, "AM.dat"), {}},
+      counts{Create(folder, "counts"), {}};
   if (daily) {
     WriteDaily(en, hd, am, daily, active);
   } else {

@@ -5,8 +5,7 @@
 
 namespace uls {
 
-RowReader::RowReader(ReadBytes read, std::string_view code)
-    : read_(std::move(read)), buf_(new char[kMaxRow]) {
+RowReader::RowReader(ReadBytes read, std::string_view code) : read_(std::move(read)), buf_(new char[kMaxRow]) {
   code_[0] = code.size() > 0 ? code[0] : '\0';
   code_[1] = code.size() > 1 ? code[1] : '\0';
   code_[2] = '|';

@@ -21,11 +21,11 @@ enum Damage {
 // Why a tag with a ':' is no field tag.
 enum Flaw {
   NoFlaw,
-  NotClosed,    // a '<', a line end or the end of the file comes before its '>'
-  NoName,       // nothing before the ':'
-  BadName,      // the name holds a blank or a character a name cannot hold
-  BadLength,    // the length is not a number
-  BadType,      // the type indicator is not one word
+  NotClosed,  // a '<', a line end or the end of the file comes before its '>'
+  NoName,     // nothing before the ':'
+  BadName,    // the name holds a blank or a character a name cannot hold
+  BadLength,  // the length is not a number
+  BadType,    // the type indicator is not one word
 };
 
 struct Item {

@@ -40,9 +40,12 @@ bool HasEnds(const Line& line, const char* head, const char* tail) {
 // The call a heading line shows; false for any other line.
 bool HeadingCall(const Line& line, std::string& call) {
   std::size_t head = 0, tail = 0;
-  if (HasEnds(line, "\x0E* ", " *")) head = 3, tail = 2;
-  else if (HasEnds(line, "* * ", " * *")) head = 4, tail = 4;
-  else return false;
+  if (HasEnds(line, "\x0E* ", " *"))
+    head = 3, tail = 2;
+  else if (HasEnds(line, "* * ", " * *"))
+    head = 4, tail = 4;
+  else
+    return false;
   call.assign(line.text + head, line.length - head - tail);
   return true;
 }

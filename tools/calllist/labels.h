@@ -19,8 +19,8 @@ namespace calllist {
 std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t size);
 
 struct Marking {
-  std::vector<Edit> edits;  // for MarkedLog
-  std::size_t marked = 0;   // contacts
+  std::vector<Edit> edits;                 // for MarkedLog
+  std::size_t marked = 0;                  // contacts
   std::size_t labelled = 0;                // stations with a label
   std::vector<const Station*> unlabelled;  // stations without one, in the log's order
 };

@@ -65,7 +65,6 @@ std::string LookedUp(std::size_t number, const std::string& call) {
   return std::string(entry.Call.Data(), entry.Call.Length());
 }
 
-
 // The call field that makes the reader look up the home part, moved first
 // when a designator would be looked up in its place; false when none does
 // or the callbook cannot hold the home call.

@@ -83,12 +83,18 @@ void Keep(Value& slot, const char* log, const adif::Item& field) {
 
 // Notes the field; with `edits`, the edits that mark it sent go there.
 void Note(Contact& c, const char* log, const adif::Item& f, std::vector<Edit>* edits) {
-  if (adif::NameIs(f, "CALL")) Keep(c.call, log, f);
-  else if (adif::NameIs(f, "QSL_VIA")) Keep(c.qsl_via, log, f);
-  else if (adif::NameIs(f, "QSL_SENT_VIA")) Keep(c.qsl_sent_via, log, f);
-  else if (adif::NameIs(f, "QSO_DATE")) Keep(c.qso_date, log, f);
-  else if (adif::NameIs(f, "BAND")) Keep(c.band, log, f);
-  else if (adif::NameIs(f, "MODE")) Keep(c.mode, log, f);
+  if (adif::NameIs(f, "CALL"))
+    Keep(c.call, log, f);
+  else if (adif::NameIs(f, "QSL_VIA"))
+    Keep(c.qsl_via, log, f);
+  else if (adif::NameIs(f, "QSL_SENT_VIA"))
+    Keep(c.qsl_sent_via, log, f);
+  else if (adif::NameIs(f, "QSO_DATE"))
+    Keep(c.qso_date, log, f);
+  else if (adif::NameIs(f, "BAND"))
+    Keep(c.band, log, f);
+  else if (adif::NameIs(f, "MODE"))
+    Keep(c.mode, log, f);
   else if (adif::NameIs(f, "QSL_SENT")) {
     Keep(c.qsl_sent, log, f);
     c.has_sent = true;
@@ -168,8 +174,8 @@ struct Maker {
       return at->second;
     }
     const std::size_t line = ++result.lines;
-    const std::string text = std::to_string(number) + "$" + written + "$" + LineDate(c.qso_date) + "$" +
-                             Clean(c.band) + "$" + Clean(c.mode) + "$";
+    const std::string text = std::to_string(number) + "$" + written + "$" + LineDate(c.qso_date) + "$" + Clean(c.band) +
+                             "$" + Clean(c.mode) + "$";
     result.stations.push_back({written, Heading(text), line, part});
     if (Listed(part)) {
       result.list += text + "\r\n";
@@ -241,8 +247,12 @@ std::string BrokenText(const char* tag, std::size_t length, adif::Flaw flaw) {
   const std::size_t after = colon ? static_cast<std::size_t>(colon - tag) + 1 : length;
   std::string what;
   switch (flaw) {
-    case adif::NotClosed: what = "the tag " + quoted + " is not closed by '>'"; break;
-    case adif::NoName: what = "the tag " + quoted + " has no field name"; break;
+    case adif::NotClosed:
+      what = "the tag " + quoted + " is not closed by '>'";
+      break;
+    case adif::NoName:
+      what = "the tag " + quoted + " has no field name";
+      break;
     case adif::BadName: {
       std::size_t i = 1;
       while (i + 1 < after && adif::IsNameByte(tag[i])) ++i;
@@ -259,7 +269,8 @@ std::string BrokenText(const char* tag, std::size_t length, adif::Flaw flaw) {
       what = "the data type " + Between(tag, length, from, '>') + " in " + quoted + " is not one word";
       break;
     }
-    case adif::NoFlaw: break;
+    case adif::NoFlaw:
+      break;
   }
   return what + "; read as text, the other fields kept";
 }
@@ -272,11 +283,14 @@ std::string NoteText(const char* log, const LogNote& note) {
   if (item.kind == adif::BrokenTag) return BrokenText(tag, item.tag_length, item.flaw);
   const std::string quoted = Quoted(tag, item.tag_length);
   switch (item.damage) {
-    case adif::LengthPastEnd: return "the length of " + quoted + " runs past the end of the file; record skipped";
+    case adif::LengthPastEnd:
+      return "the length of " + quoted + " runs past the end of the file; record skipped";
     case adif::SwallowsRecord:
       return "the length of " + quoted + " runs over the record's <EOR> into the next record; record skipped";
-    case adif::NoEndOfRecord: return "the file ends before the record's <EOR>; record skipped";
-    case adif::NoDamage: break;
+    case adif::NoEndOfRecord:
+      return "the file ends before the record's <EOR>; record skipped";
+    case adif::NoDamage:
+      break;
   }
   return "";
 }

@@ -31,8 +31,8 @@ struct LogNote {
 // A station of the chosen contacts: one with a line, or one whose call the
 // US callbook cannot hold.
 struct Station {
-  std::string call;     // the line's call field, or the contact's call (printable ASCII)
-  std::string heading;  // the call its label block is headed with; empty without a line
+  std::string call;      // the line's call field, or the contact's call (printable ASCII)
+  std::string heading;   // the call its label block is headed with; empty without a line
   std::size_t line = 0;  // its line of the whole list, from 1; 0 without one
   std::size_t part = 1;  // the part it belongs to, from 1
 };

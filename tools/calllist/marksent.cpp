@@ -10,12 +10,24 @@ std::string MarkedLog(const char* log, std::size_t size, const std::vector<Edit>
   for (const Edit& e : edits) {
     out.append(log + at, e.offset - at);
     switch (e.kind) {
-      case SentLength: out += '1'; break;
-      case SentData: out += 'Y'; break;
-      case SdateLength: out += std::to_string(sdate.size()); break;
-      case SdateData: out += sdate; break;
-      case AddSent: out += "<QSL_SENT:1>Y"; break;
-      case AddSdate: out += "<QSL_SDATE:" + std::to_string(sdate.size()) + ">" + sdate; break;
+      case SentLength:
+        out += '1';
+        break;
+      case SentData:
+        out += 'Y';
+        break;
+      case SdateLength:
+        out += std::to_string(sdate.size());
+        break;
+      case SdateData:
+        out += sdate;
+        break;
+      case AddSent:
+        out += "<QSL_SENT:1>Y";
+        break;
+      case AddSdate:
+        out += "<QSL_SDATE:" + std::to_string(sdate.size()) + ">" + sdate;
+        break;
     }
     at = e.offset + e.length;
   }

@@ -162,7 +162,7 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 struct Command {
   calllist::Choice choice;
-  std::string log_name;              // as given
+  std::string log_name;               // as given
   std::vector<std::string> choosing;  // the choosing options as given, but --part
   const char* list_name = nullptr;    // -o
   const char* out_name = nullptr;     // --mark-sent
@@ -270,8 +270,7 @@ std::string ReadWhole(const std::string& path, std::string& bytes) {
 }
 
 // The log read whole and its records gone through; kDone or the status to end with.
-int ReadLog(const std::string& log, const calllist::Choice& choice, std::string& bytes,
-            calllist::ListResult& result) {
+int ReadLog(const std::string& log, const calllist::Choice& choice, std::string& bytes, calllist::ListResult& result) {
   const std::string failure = ReadWhole(log, bytes);
   if (!failure.empty()) return Fail(kBadLog, failure);
   if (adif::IsAdx(bytes.data(), bytes.size())) {
@@ -280,8 +279,8 @@ int ReadLog(const std::string& log, const calllist::Choice& choice, std::string&
   calllist::MakeList(bytes.data(), bytes.size(), choice, result);
   TellNotes(log, bytes, result);
   if (result.read == result.damaged) {
-    return Fail(kBadLog, log + (result.damaged ? " holds no undamaged record" : " holds no ADIF record") +
-                             "; nothing written");
+    return Fail(kBadLog,
+                log + (result.damaged ? " holds no undamaged record" : " holds no ADIF record") + "; nothing written");
   }
   return kDone;
 }
@@ -309,8 +308,8 @@ int ListStep(const Command& cmd) {
   std::string lines = Plural(result.listed, "line", "lines") + " written to " + list;
   if (cmd.choice.part != 0) {
     const std::size_t first = (cmd.choice.part - 1) * static_cast<std::size_t>(labrix::MaxCalls) + 1;
-    lines += ", part " + std::to_string(cmd.choice.part) + " of " + std::to_string(result.parts) +
-             " (stations " + std::to_string(first) + " to " + std::to_string(first + result.listed - 1) + ")";
+    lines += ", part " + std::to_string(cmd.choice.part) + " of " + std::to_string(result.parts) + " (stations " +
+             std::to_string(first) + " to " + std::to_string(first + result.listed - 1) + ")";
   }
   TellCounts(log, lines, cmd.choice, result);
   if (cmd.choice.part == 0 && result.parts > 1) {
@@ -395,8 +394,7 @@ int MarkStep(const Command& cmd) {
   failure = ReadWhole(f.list, list_bytes);
   if (!failure.empty()) return Stale(cmd, "the call list " + failure, labels_folder);
   if (list_bytes != result.list) {
-    return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now",
-                 labels_folder);
+    return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now", labels_folder);
   }
   struct stat labels_stat, list_stat;
   if (stat(f.labels.c_str(), &labels_stat) == 0 && stat(f.list.c_str(), &list_stat) == 0 &&
@@ -405,8 +403,8 @@ int MarkStep(const Command& cmd) {
   }
 
   calllist::Marking marking;
-  calllist::MarkLabelled(result, calllist::LabelledCalls(label_bytes.data(), label_bytes.size()),
-                         cmd.choice.part, marking);
+  calllist::MarkLabelled(result, calllist::LabelledCalls(label_bytes.data(), label_bytes.size()), cmd.choice.part,
+                         marking);
   std::string missing;
   for (const calllist::Station* s : marking.unlabelled) {
     const char* reason = calllist::NoLabelReason(*s);
@@ -458,11 +456,16 @@ int UnknownOption(const std::string& word, const option* options) {
 
 int Run(int argc, char** argv) {
   static const option kOptions[] = {
-      {"all", no_argument, nullptr, 'a'},         {"since", required_argument, nullptr, 's'},
-      {"via", required_argument, nullptr, 'v'},   {"part", required_argument, nullptr, 'k'},
-      {"mark-sent", required_argument, nullptr, 'm'}, {"labels", required_argument, nullptr, 'l'},
-      {"missing", required_argument, nullptr, 'M'}, {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0},
+      {"all", no_argument, nullptr, 'a'},
+      {"since", required_argument, nullptr, 's'},
+      {"via", required_argument, nullptr, 'v'},
+      {"part", required_argument, nullptr, 'k'},
+      {"mark-sent", required_argument, nullptr, 'm'},
+      {"labels", required_argument, nullptr, 'l'},
+      {"missing", required_argument, nullptr, 'M'},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
   };
   Command cmd;
   opterr = 0;
@@ -471,7 +474,9 @@ int Run(int argc, char** argv) {
     const int c = getopt_long(argc, argv, ":o:", kOptions, nullptr);
     if (c == -1) break;
     switch (c) {
-      case 'o': cmd.list_name = optarg; break;
+      case 'o':
+        cmd.list_name = optarg;
+        break;
       case 'a':
         cmd.choice.all = true;
         cmd.choosing.push_back("--all");
@@ -492,13 +497,25 @@ int Run(int argc, char** argv) {
           return UsageError("--part wants the number of a part, from 1, not '" + std::string(optarg) + "'");
         }
         break;
-      case 'm': cmd.out_name = optarg; break;
-      case 'l': cmd.labels_name = optarg; break;
-      case 'M': cmd.missing_name = optarg; break;
-      case 'h': Usage(stdout); return Answered();
-      case 'V': std::printf("mkcalllist %s\n", MKCALLLIST_VERSION); return Answered();
-      case ':': return UsageError(WordAt(argc, argv, from) + " wants a value");
-      default: return UnknownOption(WordAt(argc, argv, from), kOptions);
+      case 'm':
+        cmd.out_name = optarg;
+        break;
+      case 'l':
+        cmd.labels_name = optarg;
+        break;
+      case 'M':
+        cmd.missing_name = optarg;
+        break;
+      case 'h':
+        Usage(stdout);
+        return Answered();
+      case 'V':
+        std::printf("mkcalllist %s\n", MKCALLLIST_VERSION);
+        return Answered();
+      case ':':
+        return UsageError(WordAt(argc, argv, from) + " wants a value");
+      default:
+        return UnknownOption(WordAt(argc, argv, from), kOptions);
     }
   }
   if (optind == argc) return UsageError("no log given");
@@ -510,8 +527,9 @@ int Run(int argc, char** argv) {
     return ListStep(cmd);
   }
   if (cmd.list_name) {
-    return UsageError("-o with --mark-sent: the mark step writes no call list; it checks the TOLV.LBL beside "
-                      "the label file (--labels)");
+    return UsageError(
+        "-o with --mark-sent: the mark step writes no call list; it checks the TOLV.LBL beside "
+        "the label file (--labels)");
   }
   cmd.choice.mark = true;
   return MarkStep(cmd);

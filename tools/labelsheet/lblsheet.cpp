@@ -11,10 +11,10 @@
 #include <new>
 #include <string>
 
+#include "dos/names.h"
 #include "host/cupsjob.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
-#include "dos/names.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
 
@@ -92,9 +92,8 @@ int ParseOptions(int argc, char** argv) {
       {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
       {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
       {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
-      {"list-sheets", no_argument, nullptr, kList},
-      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0}};
+      {"list-sheets", no_argument, nullptr, kList},    {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
@@ -107,17 +106,37 @@ int ParseOptions(int argc, char** argv) {
         if (positional < 2) files[positional] = optarg;
         ++positional;
         break;
-      case kSheet: sheet_name = optarg; break;
-      case kStart: start_text = optarg; break;
-      case kOffset: offset_text = optarg; break;
-      case kOutline: outline = true; break;
-      case kPng: png_path = optarg; break;
-      case kPrint: print_queue = optarg; break;
-      case kList: list_sheets = true; break;
-      case kHelp: Usage(); return Answered();
-      case kVersion: std::printf("lblsheet %s\n", LBLSHEET_VERSION); return Answered();
-      case ':': return UsageError("%s needs a value", argv[word]);
-      default: return UsageError("unknown option %s", argv[word]);
+      case kSheet:
+        sheet_name = optarg;
+        break;
+      case kStart:
+        start_text = optarg;
+        break;
+      case kOffset:
+        offset_text = optarg;
+        break;
+      case kOutline:
+        outline = true;
+        break;
+      case kPng:
+        png_path = optarg;
+        break;
+      case kPrint:
+        print_queue = optarg;
+        break;
+      case kList:
+        list_sheets = true;
+        break;
+      case kHelp:
+        Usage();
+        return Answered();
+      case kVersion:
+        std::printf("lblsheet %s\n", LBLSHEET_VERSION);
+        return Answered();
+      case ':':
+        return UsageError("%s needs a value", argv[word]);
+      default:
+        return UsageError("unknown option %s", argv[word]);
     }
   }
   for (; optind < argc; ++optind, ++positional) {
@@ -268,8 +287,8 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
 int Print(const drawing::Job& job, const std::string& pdf) {
   char reason[512];
   const cupsjob::Paper paper{job.sheet->page_w, job.sheet->page_h};
-  if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason,
-                      sizeof reason, &paper)) {
+  if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason, sizeof reason,
+                      &paper)) {
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";

@@ -180,8 +180,8 @@ bool LoadFont(layout::Font& font, char* reason, std::size_t reason_size) {
   const char* family = pango_font_description_get_family(got);
   const bool right = family && strcasecmp(family, kFamily) == 0;
   if (!right) {
-    std::snprintf(reason, reason_size, "the font %s is not installed (fontconfig offers %s instead)",
-                  kFamily, family ? family : "no name");
+    std::snprintf(reason, reason_size, "the font %s is not installed (fontconfig offers %s instead)", kFamily,
+                  family ? family : "no name");
   }
   pango_font_description_free(got);
   g_object_unref(loaded);
@@ -208,10 +208,8 @@ void Prepare(Job& job) {
   job.pages = job.extent.labels == 0 ? 1 : (job.start + job.extent.labels + per_page - 1) / per_page;
 }
 
-bool WritePdf(const Job& job, cairo_write_func_t write, void* closure, char* reason,
-              std::size_t reason_size) {
-  cairo_surface_t* surface =
-      cairo_pdf_surface_create_for_stream(write, closure, job.sheet->page_w, job.sheet->page_h);
+bool WritePdf(const Job& job, cairo_write_func_t write, void* closure, char* reason, std::size_t reason_size) {
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(write, closure, job.sheet->page_w, job.sheet->page_h);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "lblsheet");
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, job.title);
   cairo_t* cr = cairo_create(surface);
@@ -219,8 +217,7 @@ bool WritePdf(const Job& job, cairo_write_func_t write, void* closure, char* rea
   return Finish(cr, surface, reason, reason_size);
 }
 
-bool WritePng(const Job& job, cairo_write_func_t write, void* closure, char* reason,
-              std::size_t reason_size) {
+bool WritePng(const Job& job, cairo_write_func_t write, void* closure, char* reason, std::size_t reason_size) {
   const double scale = kPngDpi / 72;
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(job.sheet->page_w * scale)),

@@ -23,8 +23,8 @@ struct Job {
   const std::uint8_t* data;
   std::size_t size;
   const sheets::Sheet* sheet;
-  int start;       // the first cell used, 0 first
-  double dx, dy;   // points, right and down
+  int start;      // the first cell used, 0 first
+  double dx, dy;  // points, right and down
   bool outline;
   const char* title;
   layout::Font font;
@@ -36,9 +36,7 @@ struct Job {
 void Prepare(Job& job);
 
 // The pages through `write`; false with cairo's reason when a write failed.
-bool WritePdf(const Job& job, cairo_write_func_t write, void* closure, char* reason,
-              std::size_t reason_size);
-bool WritePng(const Job& job, cairo_write_func_t write, void* closure, char* reason,
-              std::size_t reason_size);
+bool WritePdf(const Job& job, cairo_write_func_t write, void* closure, char* reason, std::size_t reason_size);
+bool WritePng(const Job& job, cairo_write_func_t write, void* closure, char* reason, std::size_t reason_size);
 
 }  // namespace drawing

@@ -77,8 +77,7 @@ bool ParsePair(Span s, double& a, double& b) {
 }
 
 // "2.625x1in": width and height in points, and in the unit as written.
-bool ParseSize(Span s, double& w, double& h, double* own_w = nullptr, double* own_h = nullptr,
-               char* unit = nullptr) {
+bool ParseSize(Span s, double& w, double& h, double* own_w = nullptr, double* own_h = nullptr, char* unit = nullptr) {
   const double scale = TakeUnit(s, unit);
   if (scale == 0 || !ParsePair(s, w, h)) return false;
   if (own_w) *own_w = w;
@@ -164,16 +163,20 @@ bool PlainText(Span line) {
 }
 
 const char* Check(const Sheet& s) {
-  if (s.cell_w > s.pitch_x + kSlack || s.cell_h > s.pitch_y + kSlack) return "the labels overlap: the pitch is smaller than the label";
-  if (s.left + (s.columns - 1) * s.pitch_x + s.cell_w > s.page_w + kSlack) return "the labels run past the right edge of the page";
-  if (s.top + (s.rows - 1) * s.pitch_y + s.cell_h > s.page_h + kSlack) return "the labels run past the bottom edge of the page";
+  if (s.cell_w > s.pitch_x + kSlack || s.cell_h > s.pitch_y + kSlack)
+    return "the labels overlap: the pitch is smaller than the label";
+  if (s.left + (s.columns - 1) * s.pitch_x + s.cell_w > s.page_w + kSlack)
+    return "the labels run past the right edge of the page";
+  if (s.top + (s.rows - 1) * s.pitch_y + s.cell_h > s.page_h + kSlack)
+    return "the labels run past the bottom edge of the page";
   return nullptr;
 }
 
 const char* ParseSheet(const Span* f, Sheet& s) {
   if (!ParseName(f[0], s.name)) return "the name is longer than 23 characters";
   if (!ParsePaper(f[1], s)) return "the page is not letter, a4 or a size such as 89x28mm";
-  if (!ParseSize(f[2], s.cell_w, s.cell_h, &s.label_w, &s.label_h, s.unit)) return "the label size is not a size such as 2.625x1in";
+  if (!ParseSize(f[2], s.cell_w, s.cell_h, &s.label_w, &s.label_h, s.unit))
+    return "the label size is not a size such as 2.625x1in";
   if (!ParseCells(f[3], s.columns, s.rows)) return "the cells are not columns x rows such as 3x10 (at most 400)";
   if (!ParseSize(f[4], s.pitch_x, s.pitch_y)) return "the pitch is not a size such as 2.75x1in";
   if (!ParseLength(f[5], s.left)) return "the left margin is not a length such as 3/16in";
@@ -210,8 +213,7 @@ bool ParseDecimal(const char* text, std::size_t size, double& value) {
   return digits > 0;
 }
 
-bool Parse(Table& table, const char* text, std::size_t size, int& line, char* reason,
-           std::size_t reason_size) {
+bool Parse(Table& table, const char* text, std::size_t size, int& line, char* reason, std::size_t reason_size) {
   std::size_t pos = 0;
   for (int number = 1; pos < size; ++number) {
     const char* end = static_cast<const char*>(std::memchr(text + pos, '\n', size - pos));

@@ -12,8 +12,8 @@ inline constexpr int kMaxCells = 400;
 
 struct Sheet {
   char name[kNameSize];
-  char paper[kNameSize];  // the page as the table names it: letter, a4 or WxHunit
-  char unit[3];           // the unit the label size was given in, for listing
+  char paper[kNameSize];    // the page as the table names it: letter, a4 or WxHunit
+  char unit[3];             // the unit the label size was given in, for listing
   double label_w, label_h;  // the label size in its own unit, for listing
   double page_w, page_h;    // points from here on
   double cell_w, cell_h;
@@ -37,8 +37,7 @@ extern const char kBuiltinTable[];
 // Adds the sheets of a table's text to `table`, a sheet of a name already
 // there replacing it. On a bad line returns false with its number in `line`
 // and what is wrong in `reason`; the sheets before it are kept.
-bool Parse(Table& table, const char* text, std::size_t size, int& line, char* reason,
-           std::size_t reason_size);
+bool Parse(Table& table, const char* text, std::size_t size, int& line, char* reason, std::size_t reason_size);
 
 // The sheet of that name, whatever its case, or null.
 const Sheet* Find(const Table& table, const char* name);

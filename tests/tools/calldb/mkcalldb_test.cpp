@@ -21,9 +21,7 @@ ChildResult Mkcalldb(const std::vector<std::string>& args) {
   return RunChild(argv, "/");
 }
 
-std::string Pad(const std::string& text, std::size_t width) {
-  return text + std::string(width - text.size(), ' ');
-}
+std::string Pad(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
 
 TEST(MkcalldbCsvTest, WritesPaddedRecordsInKeyOrder) {
   ScratchDir dir;
@@ -41,8 +39,8 @@ TEST(MkcalldbCsvTest, WritesPaddedRecordsInKeyOrder) {
   for (std::size_t i = 0; i < 4; ++i) keys.push_back(bytes.substr(i * 129, 6));
   EXPECT_EQ(keys, (std::vector<std::string>{"QR2XY ", "QR2XYZ", " Q3VW ", "QR3VW "}));
   std::string qr3vw = "QR3VW " + Pad("QUILL", 20) + Pad("III", 4) + Pad("ROSA", 11) + "M" +
-                      Pad("12 HILL RD, APT 4", 35) + Pad("ASHTON", 20) + "VT" + "05001" +
-                      std::string(10, ' ') + "7B" + "12345" + std::string(5, ' ') + "A" + "  ";
+                      Pad("12 HILL RD, APT 4", 35) + Pad("ASHTON", 20) + "VT" + "05001" + std::string(10, ' ') + "7B" +
+                      "12345" + std::string(5, ' ') + "A" + "  ";
   EXPECT_EQ(bytes.substr(3 * 129, 129), qr3vw);
   EXPECT_EQ(bytes.substr(2 * 129 + 30, 11), Pad("SAY \"HI\"", 11));
   EXPECT_EQ(bytes.substr(0, 129), "QR2XY" + std::string(124, ' '));
@@ -58,7 +56,9 @@ TEST(MkcalldbCsvTest, FoldsLettersToAsciiAndTellsWhatItWrote) {
     rows += std::string("Q0") + suffix++ + ",,,,," + c.in + ",,,,,,\n";
     streets.push_back(Pad(c.out, 35));
   }
-  rows += "Q1A,\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89,,JOS\xC3\x89,,,,,,,,\n";
+  rows +=
+      "Q1A,\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89,,JOS\xC3\x89,,,,,,,"
+      ",\n";
   ScratchDir dir;
   WriteFile(dir / "s.csv", kHeader + rows);
   ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv"});
@@ -150,8 +150,8 @@ TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "disc/CDB0/QUORBIT.129").size(), 2u * 129);
   EXPECT_EQ(std::filesystem::status(dir / "disc/CDB0/QUORBIT.129").permissions(), std::filesystem::perms(0600));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"),
-                          std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"), std::filesystem::directory_iterator()), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
 }
 
@@ -203,10 +203,11 @@ TEST(MkcalldbCsvTest, FitsTheLabelFirstAndRefusesOnlyWhatStillDoesNotFit) {
                                "K1EF,ANN,,LEE,,1 ELM ST,BOSTON,MA,02108,,,\n");
   ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv", "--report", dir / "r.tsv"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "3 stations written to " + dir / "disc" + "\n"
-                   "abbreviated 1 street and 1 name to fit\n"
-                   "shortened 1 first name to an initial\n" +
-                   dir / "r.tsv" + " lists this station\n");
+  EXPECT_EQ(r.err, "3 stations written to " + dir / "disc" +
+                       "\n"
+                       "abbreviated 1 street and 1 name to fit\n"
+                       "shortened 1 first name to an initial\n" +
+                       dir / "r.tsv" + " lists this station\n");
   EXPECT_EQ(ReadFile(dir / "r.tsv"), "call\tfield\twritten\twhole\nK1AB\tfirst\tC\tCHRISTOPHER\n");
   const std::string bytes = ReadFile(DiscFile(dir / "disc"));
   ASSERT_EQ(bytes.size(), 3u * 129);
@@ -237,7 +238,8 @@ TEST(MkcalldbMemoryTest, OutOfMemoryEndsWithAMessage) {
   GTEST_SKIP() << "the sanitizers reserve address space";
 #endif
   ScratchDir dir;
-  ChildResult r = RunChild({"/bin/sh", "-c", "ulimit -v 60000 && exec \"$0\" \"$@\"", MKCALLDB_PATH, dir / "disc"}, "/");
+  ChildResult r =
+      RunChild({"/bin/sh", "-c", "ulimit -v 60000 && exec \"$0\" \"$@\"", MKCALLDB_PATH, dir / "disc"}, "/");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, "mkcalldb: out of memory\n");
   EXPECT_FALSE(testsupport::Exists(dir / "disc/cdb0/quorbit.129"));

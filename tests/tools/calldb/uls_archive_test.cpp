@@ -20,8 +20,8 @@ using ulstest::En;
 using ulstest::Hd;
 
 // An EN row of a person at an address.
-std::string Person(const std::string& id, const std::string& call, const std::string& first,
-                   const std::string& last, const std::string& street, const std::string& city) {
+std::string Person(const std::string& id, const std::string& call, const std::string& first, const std::string& last,
+                   const std::string& street, const std::string& city) {
   return En(id, call, {{9, first}, {11, last}, {16, street}, {17, city}, {18, "MA"}, {19, "010010000"}});
 }
 
@@ -58,9 +58,14 @@ class UlsArchives : public ::testing::Test {
          Person("14", "K1BRK", "ED", "BREAK", "14 MAIN\rSTREET", "BROKEN") +
          Person("15", "K1BRN", "FLO", "SMITH\r\r\nJONES", "15 ANY ST", "ANYTOWN") +
          Person("16", "K1BAR", "GUS", "O|BAR", "16 ANY ST", "ANYTOWN") +
-         En("17", "K1FIT", {{9, "CHRISTOPHER"}, {11, "WOLFESCHLEGELSTEIN"}, {12, "JR"},
-                            {16, "1234 NORTHWEST SPRINGFIELD PARKWAY APT 12"}, {17, "RANCHO SANTA MARGARITA"},
-                            {18, "CA"}, {19, "926880000"}});
+         En("17", "K1FIT",
+            {{9, "CHRISTOPHER"},
+             {11, "WOLFESCHLEGELSTEIN"},
+             {12, "JR"},
+             {16, "1234 NORTHWEST SPRINGFIELD PARKWAY APT 12"},
+             {17, "RANCHO SANTA MARGARITA"},
+             {18, "CA"},
+             {19, "926880000"}});
     Zip(d / "l_amat.zip", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n", en, hd, am);
     Zip(d / "undated_weekly.zip", "", en, hd, am);
     // Monday: a new address, a cancellation, a renewal (its HD row alone),
@@ -68,14 +73,13 @@ class UlsArchives : public ::testing::Test {
     Zip(d / "l_am_mon.zip", "File Creation Date: Mon Jun  3 05:01:10 EDT 2024\r\n",
         Person("10", "K1CHG", "ANN", "CHANGE", "2 NEW ST", "NEWTOWN") +
             Person("20", "K1NEW", "FAY", "NEW", "20 FRESH ST", "NEWTOWN"),
-        Hd("11", "K1CAN", "C") + Hd("12", "K1REN", "A", "01/15/2035") + Hd("20", "K1NEW", "A"),
-        Am("20", "K1NEW", "G"));
+        Hd("11", "K1CAN", "C") + Hd("12", "K1REN", "A", "01/15/2035") + Hd("20", "K1NEW", "A"), Am("20", "K1NEW", "G"));
     // Tuesday changes the address again; a daily of the weekly's own day is
     // applied; Saturday's is older than the weekly.
     Zip(d / "l_am_tue.zip", "File Creation Date: 06/04/2024 05:00:00\r\n",
         Person("10", "K1CHG", "ANN", "CHANGE", "3 NEWER AVE", "NEWERTOWN"), "", "");
-    Zip(d / "l_am_sun.zip", "created 2024-06-02\n", Person("14", "K1BRK", "ED", "BREAK", "14 SUNDAY RD", "BROKEN"),
-        "", "");
+    Zip(d / "l_am_sun.zip", "created 2024-06-02\n", Person("14", "K1BRK", "ED", "BREAK", "14 SUNDAY RD", "BROKEN"), "",
+        "");
     Zip(d / "l_am_sat.zip", "File Creation Date: Sat Jun  1 05:00:00 EDT 2024\r\n",
         Person("13", "K1KEP", "DEE", "KEEP", "99 STALE ST", "STALETOWN"), "", "");
     Zip(d / "undated.zip", "", Person("10", "K1CHG", "ANN", "CHANGE", "4 UNDATED RD", "NOWHEN"), "", "");

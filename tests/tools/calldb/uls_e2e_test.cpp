@@ -12,9 +12,7 @@
 
 namespace {
 
-std::string Answer(const std::string& disc, const std::string& call) {
-  return ulstest::Answer(QLOOK_PATH, disc, call);
-}
+std::string Answer(const std::string& disc, const std::string& call) { return ulstest::Answer(QLOOK_PATH, disc, call); }
 
 class UlsDiscTest : public ::testing::Test {
  protected:
@@ -37,7 +35,8 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
   // Not a terminal: no progress, only the one warning and the summary.
   EXPECT_EQ(made_->err,
             "mkcalldb: call \"KAB1CD\" (identifier 3000030) cannot be keyed: skipped\n"
-            "weekly " ULS_DATA ", undated\n"
+            "weekly " ULS_DATA
+            ", undated\n"
             "read 22 EN.dat rows, 22 HD.dat rows, 15 AM.dat rows\n"
             "wrote 14 stations\n"
             "skipped 2 EN.dat rows with a wrong field count or cut short\n"
@@ -70,13 +69,11 @@ TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
       {"KB5ABC", "KB5ABC  T  (04)  2034\r\nMARIA   GARCIA \r\n66 RIVER RD\r\nAUSTIN, TX 78701\r\n"},
       // A club: entity name with its club words shortened, no class, the PO
       // box as street.
-      {"W6CLB",
-       " W6CLB     (12)  2030\r\n   SILICON VALLEY ARC \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n"},
+      {"W6CLB", " W6CLB     (12)  2030\r\n   SILICON VALLEY ARC \r\nPO BOX 4711\r\nSAN JOSE, CA 95103\r\n"},
       // UTF-8 (a letter with a base, a letter without), Latin-1, quotes.
       {"KH6XYZ", "KH6XYZ  G  (08)  2028\r\nRENE   KA?AHUMANU \r\n8 LAVA RD\r\nHILO, HI 96720\r\n"},
       {"AL7Q", "AL7Q  N  (09)  2029\r\nHANS   MULLER \r\n3 BJORN WAY\r\nJUNEAU, AK 99801\r\n"},
-      {"K7QUO",
-       " K7QUO  E  (10)  2030\r\nROBERT BUD   O'NEIL \r\nTHE LODGE 9 PINE RD\r\nBOISE, ID 83702\r\n"},
+      {"K7QUO", " K7QUO  E  (10)  2030\r\nROBERT BUD   O'NEIL \r\nTHE LODGE 9 PINE RD\r\nBOISE, ID 83702\r\n"},
       // The active one of two licences that held the call.
       {"K1ABC", " K1ABC  G  (07)  2035\r\nNEW   NEWMAN \r\n21 NOW RD\r\nSALEM, MA 01970\r\n"},
       // Fitted to the label: the first name as its initial, the street

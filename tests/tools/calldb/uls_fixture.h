@@ -36,8 +36,7 @@ inline std::string Hd(const std::string& id, const std::string& call, const std:
   return Row(count, {{1, "HD"}, {2, id}, {5, call}, {6, status}, {7, "HA"}, {8, "06/30/2021"}, {9, expiry}}) + "\n";
 }
 
-inline std::string Am(const std::string& id, const std::string& call, const std::string& cls,
-                      std::size_t count = 18) {
+inline std::string Am(const std::string& id, const std::string& call, const std::string& cls, std::size_t count = 18) {
   return Row(count, {{1, "AM"}, {2, id}, {5, call}, {6, cls}}) + "\n";
 }
 

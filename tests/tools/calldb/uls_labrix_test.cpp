@@ -54,9 +54,8 @@ TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
   ASSERT_TRUE(testsupport::EntriesOutside(path, dir.path()).empty());
   LabrixInTmux tmux("uls_labrix_" + std::to_string(getpid()));
   std::string command = "cd " + (dir / "work") + " && env PATH=" + path +
-                        " LANG=C.UTF-8 LABRIX_PRINTER=" + (dir / "printer") +
-                        " " + LABRIX_PATH + " " + (dir / "disc") + " N; echo $? >" +
-                        (dir / "exit");
+                        " LANG=C.UTF-8 LABRIX_PRINTER=" + (dir / "printer") + " " + LABRIX_PATH + " " + (dir / "disc") +
+                        " N; echo $? >" + (dir / "exit");
   tmux.Run({"new-session", "-d", "-s", "uls", "-x", "80", "-y", "25", command});
   auto menu = [&] { return tmux.Screen().find("Select option to perform.") != std::string::npos; };
   ASSERT_TRUE(WaitFor(menu)) << tmux.Screen();

@@ -20,8 +20,7 @@ void WriteDump(const std::string& folder) {
   ASSERT_TRUE(en && hd);
   for (std::uint32_t n = 0; n < kStations; ++n) {
     std::string call = GeneratedStation(n).call;
-    std::fprintf(en, "EN|%u|||%s||||||LAST%u|||||%u MAIN ST|TOWN|ST|12345|||||I||||||\r\n", n,
-                 call.c_str(), n, n);
+    std::fprintf(en, "EN|%u|||%s||||||LAST%u|||||%u MAIN ST|TOWN|ST|12345|||||I||||||\r\n", n, call.c_str(), n, n);
     std::fprintf(hd, "HD|%u|||%s|A|HA||01/31/2030|\r\n", n, call.c_str());
   }
   ASSERT_EQ(std::fclose(en), 0);
@@ -39,8 +38,7 @@ TEST(UlsLargeDump, QlookFindsStationsPastTheDesignedRecordCount) {
   for (std::uint32_t n : {0u, 514999u, 515000u, 700001u, kStations - 1}) {
     std::string call = GeneratedStation(n).call;
     ChildResult r = RunChild({QLOOK_PATH, call}, dir / "disc");
-    EXPECT_NE(r.out.find("\r\n   LAST" + std::to_string(n) + " \r\n"), std::string::npos)
-        << call << r.out;
+    EXPECT_NE(r.out.find("\r\n   LAST" + std::to_string(n) + " \r\n"), std::string::npos) << call << r.out;
   }
   ChildResult past = RunChild({QLOOK_PATH, GeneratedStation(kStations).call}, dir / "disc");
   EXPECT_NE(past.out.find("not found"), std::string::npos) << past.out;

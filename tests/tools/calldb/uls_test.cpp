@@ -37,14 +37,14 @@ TEST(UlsClean, WritesPrintableAsciiOnly) {
     std::size_t width;
     const char* out;
   } cases[] = {
-      {"TAB\tX\x7F", 20, "TAB?X?"},              // control bytes
-      {"\"BUD\"", 11, "BUD"},                    // stray quotes
+      {"TAB\tX\x7F", 20, "TAB?X?"},  // control bytes
+      {"\"BUD\"", 11, "BUD"},        // stray quotes
       {"O\"NEIL", 20, "ONEIL"},
-      {"  JOHN  ", 11, "JOHN"},                  // blanks trimmed
+      {"  JOHN  ", 11, "JOHN"},  // blanks trimmed
       {" \" JOHN", 11, "JOHN"},
-      {"ALEXANDERSON", 11, "ALEXANDERSO"},       // cut to width
-      {"JOHN PAULUS", 5, "JOHN"},                // no trailing blank after a cut
-      {"\xC3\x89\xC3\x89\xC3\x89", 2, "EE"},     // cut by letters, not bytes
+      {"ALEXANDERSON", 11, "ALEXANDERSO"},    // cut to width
+      {"JOHN PAULUS", 5, "JOHN"},             // no trailing blank after a cut
+      {"\xC3\x89\xC3\x89\xC3\x89", 2, "EE"},  // cut by letters, not bytes
       {"", 5, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Clean(c.in, c.width), c.out) << c.in;
@@ -74,13 +74,13 @@ class UlsImport : public ::testing::Test {
     std::size_t len = 0;
     std::FILE* warn = open_memstream(&buf, &len);
     uls::Plan plan;
-    bool ok = uls::Prepare({dir_}, false, plan, error_) &&
-              uls::Import(
-                  plan, [&](const Station& s, std::span<const fit::Change>) {
-                    EXPECT_EQ(StationProblem(s), "") << s.call;
-                    stations_[s.call] = s;
-                  },
-                  summary_, progress_fd, warn, error_);
+    bool ok = uls::Prepare({dir_}, false, plan, error_) && uls::Import(
+                                                               plan,
+                                                               [&](const Station& s, std::span<const fit::Change>) {
+                                                                 EXPECT_EQ(StationProblem(s), "") << s.call;
+                                                                 stations_[s.call] = s;
+                                                               },
+                                                               summary_, progress_fd, warn, error_);
     std::fclose(warn);
     warnings_.assign(buf, len);
     std::free(buf);
@@ -95,10 +95,10 @@ class UlsImport : public ::testing::Test {
 };
 
 TEST_F(UlsImport, KeepsOnlyActiveLicencesJoinedOnTheIdentifier) {
-  Files(En("1", "K1A", {{9, "ANN"}, {11, "ACTIVE"}}) + En("2", "K1B") + En("3", "K1C") +
-            En("4", "K1D") + En("5", "K1E") + En("99", "K1Z"),
-        Hd("1", "K1A", "A") + Hd("2", "K1B", "E") + Hd("3", "K1C", "C") + Hd("4", "K1D", "T") +
-            Hd("5", "K1E", "A") + Hd("5", "K1E", "C") + Hd("6", "K1F", "A"),
+  Files(En("1", "K1A", {{9, "ANN"}, {11, "ACTIVE"}}) + En("2", "K1B") + En("3", "K1C") + En("4", "K1D") +
+            En("5", "K1E") + En("99", "K1Z"),
+        Hd("1", "K1A", "A") + Hd("2", "K1B", "E") + Hd("3", "K1C", "C") + Hd("4", "K1D", "T") + Hd("5", "K1E", "A") +
+            Hd("5", "K1E", "C") + Hd("6", "K1F", "A"),
         Am("1", "K1A", "E") + Am("2", "K1B", "G"));
   ASSERT_TRUE(Run()) << error_;
   ASSERT_EQ(stations_.size(), 1u);
@@ -124,9 +124,16 @@ TEST_F(UlsImport, LastEnRowOfAnIdentifierStands) {
 
 TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
   Files(En("10", "kb5abc",
-           {{8, "SMITH, JOHN Q"}, {9, "JOHN"}, {10, "Q"}, {11, "SMITH"}, {12, "JR"},
-            {16, "123 MAIN STREET APARTMENT 4B AND THEN SOME"}, {17, "OKLAHOMA CITY"},
-            {18, "OK"}, {19, "731021234"}, {20, "99"}}),
+           {{8, "SMITH, JOHN Q"},
+            {9, "JOHN"},
+            {10, "Q"},
+            {11, "SMITH"},
+            {12, "JR"},
+            {16, "123 MAIN STREET APARTMENT 4B AND THEN SOME"},
+            {17, "OKLAHOMA CITY"},
+            {18, "OK"},
+            {19, "731021234"},
+            {20, "99"}}),
         Hd("10", "KB5ABC", "A", "03/15/2032"), Am("10", "KB5ABC", "G"));
   ASSERT_TRUE(Run());
   const Station& s = stations_.at("KB5ABC");  // upper-cased
@@ -144,14 +151,12 @@ TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
 }
 
 TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
-  Files(En("20", "W6CLB",
-           {{8, "SILICON VALLEY AMATEUR RADIO CLUB"}, {9, "JANE"}, {11, "TRUSTEE"},
-            {20, "4711"}, {24, "B"}}) +
-            En("21", "AA4BB", {{8, "RACES GROUP OF ADAMS"}, {24, "R"}, {16, "  "}}) +
-            En("22", "W1AB", {{11, "NOBOX"}}),
-        Hd("20", "W6CLB", "A", "12/01/2030") + Hd("21", "AA4BB", "A", "2030-12-01") +
-            Hd("22", "W1AB", "A", "13/01/2030"),
-        Am("20", "W6CLB", ""));
+  Files(
+      En("20", "W6CLB",
+         {{8, "SILICON VALLEY AMATEUR RADIO CLUB"}, {9, "JANE"}, {11, "TRUSTEE"}, {20, "4711"}, {24, "B"}}) +
+          En("21", "AA4BB", {{8, "RACES GROUP OF ADAMS"}, {24, "R"}, {16, "  "}}) + En("22", "W1AB", {{11, "NOBOX"}}),
+      Hd("20", "W6CLB", "A", "12/01/2030") + Hd("21", "AA4BB", "A", "2030-12-01") + Hd("22", "W1AB", "A", "13/01/2030"),
+      Am("20", "W6CLB", ""));
   ASSERT_TRUE(Run());
   const Station& club = stations_.at("W6CLB");
   EXPECT_EQ(club.last, "SILICON VALLEY ARC");
@@ -167,11 +172,11 @@ TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
 }
 
 TEST_F(UlsImport, SkipsAndCountsRowsOfTheWrongShape) {
-  Files(En("30", "K1GD") + En("31", "K1BAR", {{11, "SM|ITH"}}) + En("32", "K1CUT", {}, 20) +
-            En("x3", "K1NID") + "\n\r\n",
-        Hd("30", "K1GD", "A") + Hd("31", "K1BAR", "A") + Hd("32", "K1CUT", "A") +
-            Hd("33", "K1OLD", "A", "01/01/2030", 10) + Hd("34", "K1SHT", "A", "", 9),
-        Am("30", "K1GD", "E", 17) + Am("33", "K1OLD", "T", 19) + Am("", "K1X", "A"));
+  Files(
+      En("30", "K1GD") + En("31", "K1BAR", {{11, "SM|ITH"}}) + En("32", "K1CUT", {}, 20) + En("x3", "K1NID") + "\n\r\n",
+      Hd("30", "K1GD", "A") + Hd("31", "K1BAR", "A") + Hd("32", "K1CUT", "A") +
+          Hd("33", "K1OLD", "A", "01/01/2030", 10) + Hd("34", "K1SHT", "A", "", 9),
+      Am("30", "K1GD", "E", 17) + Am("33", "K1OLD", "T", 19) + Am("", "K1X", "A"));
   ASSERT_TRUE(Run());
   EXPECT_EQ(summary_.rows[uls::kEn], 4u);  // empty lines are not rows
   EXPECT_EQ(summary_.bad_fields[uls::kEn], 2u);
@@ -185,8 +190,7 @@ TEST_F(UlsImport, SkipsAndCountsRowsOfTheWrongShape) {
 }
 
 TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
-  std::string en = En("40", "K1A", {{11, "ONE"}}) + En("41", "K1B", {{11, "TWO"}}) +
-                   En("42", "K1C", {{11, "THREE"}});
+  std::string en = En("40", "K1A", {{11, "ONE"}}) + En("41", "K1B", {{11, "TWO"}}) + En("42", "K1C", {{11, "THREE"}});
   std::string crlf;
   for (char c : en) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   crlf.pop_back();
@@ -200,11 +204,10 @@ TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
 }
 
 TEST_F(UlsImport, ReportsUnkeyableCallsAndKeepsOneHolderOfACall) {
-  Files(En("50", "KAB1CD") + En("51", "K1DUP", {{11, "OLDER"}}) +
-            En("52", "k1dup", {{11, "NEWER"}}) + En("53", "K1\xC9") + En("54", " \"W1Q\" ") +
-            En("55", "K1ABCDEFGHIJKLMNOPQ"),
-        Hd("52", "K1DUP", "A") + Hd("51", "K1DUP", "A") + Hd("50", "KAB1CD", "A") +
-            Hd("53", "K1E", "A") + Hd("54", "W1Q", "A") + Hd("55", "K1A", "A"),
+  Files(En("50", "KAB1CD") + En("51", "K1DUP", {{11, "OLDER"}}) + En("52", "k1dup", {{11, "NEWER"}}) +
+            En("53", "K1\xC9") + En("54", " \"W1Q\" ") + En("55", "K1ABCDEFGHIJKLMNOPQ"),
+        Hd("52", "K1DUP", "A") + Hd("51", "K1DUP", "A") + Hd("50", "KAB1CD", "A") + Hd("53", "K1E", "A") +
+            Hd("54", "W1Q", "A") + Hd("55", "K1A", "A"),
         "");
   ASSERT_TRUE(Run());
   ASSERT_EQ(stations_.size(), 2u);

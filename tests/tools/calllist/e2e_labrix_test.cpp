@@ -62,15 +62,15 @@ TEST_F(CallListE2e, AMailingMarksTheContactsWhoseLabelsWerePrinted) {
   Command(t, "p", "Press Esc to abort printing.");
   Type(t, "q");
   EXPECT_EQ(t.WaitExit(), 0);
-  const std::string labels = Label("K0AAA", 0) + Label("N0AAA", 1) + Label("K0AAB", 10) + Label("KA0AAA/KH6", 4) +
-                             Label("N0AAB", 11);
+  const std::string labels =
+      Label("K0AAA", 0) + Label("N0AAA", 1) + Label("K0AAB", 10) + Label("KA0AAA/KH6", 4) + Label("N0AAB", 11);
   EXPECT_EQ(ReadFile("LABRIX.LBL"), labels);
   EXPECT_EQ(ReadFile("printer.out"), labels);
 
-  const testsupport::ChildResult marked = testsupport::RunChild(
-      {"/usr/bin/env", "SOURCE_DATE_EPOCH=1709294400", MKCALLLIST_PATH, "log.adi", "--mark-sent", "marked.adi",
-       "--missing", "missing.txt"},
-      dir);
+  const testsupport::ChildResult marked =
+      testsupport::RunChild({"/usr/bin/env", "SOURCE_DATE_EPOCH=1709294400", MKCALLLIST_PATH, "log.adi", "--mark-sent",
+                             "marked.adi", "--missing", "missing.txt"},
+                            dir);
   ASSERT_EQ(marked.status, 0) << marked.err;
   EXPECT_EQ(ReadFile("marked.adi"), testsupport::ReadFile(data + "/loop-marked.adi"));
   EXPECT_EQ(ReadFile("missing.txt"),

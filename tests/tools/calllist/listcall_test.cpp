@@ -36,36 +36,23 @@ TEST_P(ListCallRules, JudgesTheCall) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, ListCallRules,
     testing::Values(
-        Case{"W1AW", CallUsable, "W1AW", "W1AW"},
-        Case{" \tw1aw \r\n", CallUsable, "W1AW", "W1AW"},
+        Case{"W1AW", CallUsable, "W1AW", "W1AW"}, Case{" \tw1aw \r\n", CallUsable, "W1AW", "W1AW"},
         Case{"KC0ABC", CallUsable, "KC0ABC", "KC0ABC"},
         // A US portable prefix would be looked up instead of the station.
-        Case{"KH6/W1AW", CallUsable, "W1AW/KH6", "W1AW"},
-        Case{"KL7/N0CAL", CallUsable, "N0CAL/KL7", "N0CAL"},
-        Case{"AM/W1AW", CallUsable, "W1AW/AM", "W1AW"},
-        Case{"KH6/W1AW/P", CallUsable, "W1AW/KH6/P", "W1AW"},
+        Case{"KH6/W1AW", CallUsable, "W1AW/KH6", "W1AW"}, Case{"KL7/N0CAL", CallUsable, "N0CAL/KL7", "N0CAL"},
+        Case{"AM/W1AW", CallUsable, "W1AW/AM", "W1AW"}, Case{"KH6/W1AW/P", CallUsable, "W1AW/KH6/P", "W1AW"},
         // The reader finds these by itself.
-        Case{"VE3/W1AW", CallUsable, "VE3/W1AW", "W1AW"},
-        Case{"VP2E/W1AW", CallUsable, "VP2E/W1AW", "W1AW"},
-        Case{"W1AW/KH6", CallUsable, "W1AW/KH6", "W1AW"},
-        Case{"W1AW/P", CallUsable, "W1AW/P", "W1AW"},
-        Case{"W1AW/QRP", CallUsable, "W1AW/QRP", "W1AW"},
-        Case{"W1AW/3", CallUsable, "W1AW/3", "W1AW"},
+        Case{"VE3/W1AW", CallUsable, "VE3/W1AW", "W1AW"}, Case{"VP2E/W1AW", CallUsable, "VP2E/W1AW", "W1AW"},
+        Case{"W1AW/KH6", CallUsable, "W1AW/KH6", "W1AW"}, Case{"W1AW/P", CallUsable, "W1AW/P", "W1AW"},
+        Case{"W1AW/QRP", CallUsable, "W1AW/QRP", "W1AW"}, Case{"W1AW/3", CallUsable, "W1AW/3", "W1AW"},
         // A designator shaped like a call does not hide the station.
-        Case{"W1AW/VP2E", CallUsable, "W1AW/VP2E", "W1AW"},
-        Case{"VP2E/K1A", CallUsable, "VP2E/K1A", "K1A"},
-        Case{"", NoCall, "", ""},
-        Case{"  \t ", NoCall, "", ""},
-        Case{"BURO", CannotHold, "", ""},
-        Case{"via W1AW", CannotHold, "", ""},
-        Case{"KH6", CannotHold, "", ""},
-        Case{"G4ABC", CannotHold, "", ""},
-        Case{"F/G4ABC", CannotHold, "", ""},
-        Case{"W1A-B", CannotHold, "", ""},
+        Case{"W1AW/VP2E", CallUsable, "W1AW/VP2E", "W1AW"}, Case{"VP2E/K1A", CallUsable, "VP2E/K1A", "K1A"},
+        Case{"", NoCall, "", ""}, Case{"  \t ", NoCall, "", ""}, Case{"BURO", CannotHold, "", ""},
+        Case{"via W1AW", CannotHold, "", ""}, Case{"KH6", CannotHold, "", ""}, Case{"G4ABC", CannotHold, "", ""},
+        Case{"F/G4ABC", CannotHold, "", ""}, Case{"W1A-B", CannotHold, "", ""},
         // The lookup program's key: three letters before the digit are
         // refused, a fourth suffix letter would find another station.
-        Case{"KCA1AB", CannotHold, "", ""},
-        Case{"W1ABCD", CannotHold, "", ""},
+        Case{"KCA1AB", CannotHold, "", ""}, Case{"W1ABCD", CannotHold, "", ""},
         // Longer than the six characters the reader looks up.
         Case{"KC1ABCD", CannotHold, "", ""},
         // The call field would not close within the 40 characters read.
@@ -86,23 +73,14 @@ TEST_P(ManagerText, FindsTheOneCallInIt) {
 INSTANTIATE_TEST_SUITE_P(
     Managers, ManagerText,
     testing::Values(
-        Case{"K3MGR", CallUsable, "K3MGR", "K3MGR"},
-        Case{"VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
-        Case{"via k3mgr", CallUsable, "K3MGR", "K3MGR"},
-        Case{"QSL VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
-        Case{"K3MGR DIRECT", CallUsable, "K3MGR", "K3MGR"},
-        Case{"MGR: K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"K3MGR", CallUsable, "K3MGR", "K3MGR"}, Case{"VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"via k3mgr", CallUsable, "K3MGR", "K3MGR"}, Case{"QSL VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
+        Case{"K3MGR DIRECT", CallUsable, "K3MGR", "K3MGR"}, Case{"MGR: K3MGR", CallUsable, "K3MGR", "K3MGR"},
         Case{"(K3MGR), direct only", CallUsable, "K3MGR", "K3MGR"},
-        Case{"via KH6/K3MGR", CallUsable, "K3MGR/KH6", "K3MGR"},
-        Case{"K3MGR or K3MGR/P", CallUsable, "K3MGR", "K3MGR"},
-        Case{"", NoCall, "", ""},
-        Case{" \t ", NoCall, "", ""},
-        Case{"BURO", CannotHold, "", ""},
-        Case{"DIRECT", CannotHold, "", ""},
-        Case{"VIA BUREAU", CannotHold, "", ""},
-        Case{"NONE", CannotHold, "", ""},
-        Case{"via DL1ABC", CannotHold, "", ""},
-        Case{"K3MGR or W1AW", CannotHold, "", ""}),
+        Case{"via KH6/K3MGR", CallUsable, "K3MGR/KH6", "K3MGR"}, Case{"K3MGR or K3MGR/P", CallUsable, "K3MGR", "K3MGR"},
+        Case{"", NoCall, "", ""}, Case{" \t ", NoCall, "", ""}, Case{"BURO", CannotHold, "", ""},
+        Case{"DIRECT", CannotHold, "", ""}, Case{"VIA BUREAU", CannotHold, "", ""}, Case{"NONE", CannotHold, "", ""},
+        Case{"via DL1ABC", CannotHold, "", ""}, Case{"K3MGR or W1AW", CannotHold, "", ""}),
     CallCaseName);
 
 TEST(CallbookKey, HoldsWhatARecordKeyCan) {

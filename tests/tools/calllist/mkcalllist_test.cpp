@@ -1,8 +1,8 @@
 // mkcalllist run as the real executable on real files: the call list, the
 // log marked from the labels, byte for byte, what it tells, and what it
 // refuses.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +30,8 @@ constexpr const char* kNotFound = "no label: not found, database unreadable, or 
 constexpr const char* kCannotHold = "a call the US callbook cannot hold";
 
 // mkcalllist in `dir` with the environment additions `env`.
-ChildResult Mkcalllist(const ScratchDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+ChildResult Mkcalllist(const ScratchDir& dir, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv{"/usr/bin/env"};
   argv.insert(argv.end(), env.begin(), env.end());
   argv.push_back(MKCALLLIST_PATH);
@@ -111,9 +112,11 @@ TEST(MkcalllistTest, MarksOnlyTheContactsWhoseStationGotALabelAndNamesTheRest) {
       Mkcalllist(dir, {"log.adi", "--mark-sent", "marked.adi", "--missing", "missing.txt"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "marked.adi"), Fixture("fixture-marked.adi"));
-  const std::vector<std::pair<std::string, std::string>> missing = {
-      {"AA0AAA", kNotFound}, {"KB0AAA/P", kNotFound}, {"NA0AAA", kNotFound},
-      {"G4ABC", kCannotHold}, {"W0ABCD", kCannotHold}};
+  const std::vector<std::pair<std::string, std::string>> missing = {{"AA0AAA", kNotFound},
+                                                                    {"KB0AAA/P", kNotFound},
+                                                                    {"NA0AAA", kNotFound},
+                                                                    {"G4ABC", kCannotHold},
+                                                                    {"W0ABCD", kCannotHold}};
   std::string file, told;
   for (const auto& [call, why] : missing) {
     file += call + "\t" + why + "\n";
@@ -186,7 +189,9 @@ TEST(MkcalllistTest, RefusesLabelsThatDoNotGoWithTheLog) {
       {"no call list", [](const ScratchDir& d) { fs::remove(d / "TOLV.LBL"); },
        "the call list TOLV.LBL: No such file or directory; nothing written"},
       {"the list of other options",
-       [](const ScratchDir& d) { ASSERT_EQ(Mkcalllist(d, {"log.adi", "--all"}).status, 0); },
+       [](const ScratchDir& d) {
+         ASSERT_EQ(Mkcalllist(d, {"log.adi", "--all"}).status, 0);
+       },
        "TOLV.LBL is not the call list that log.adi and these options give now; nothing written"},
       {"a list changed by hand",
        [](const ScratchDir& d) { WriteFile(d / "TOLV.LBL", ReadFile(d / "TOLV.LBL").substr(29)); },
@@ -217,8 +222,8 @@ TEST(MkcalllistTest, RefusesLabelsThatDoNotGoWithTheLog) {
   // The steps are given with the options and the folder of the labels.
   ScratchDir dir;
   WriteFile(dir / "log.adi", Fixture("fixture.adi"));
-  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "o.adi", "--since", "20240110", "--labels",
-                                         "my run/LABRIX.LBL", "--part", "1"});
+  const ChildResult r = Mkcalllist(
+      dir, {"log.adi", "--mark-sent", "o.adi", "--since", "20240110", "--labels", "my run/LABRIX.LBL", "--part", "1"});
   EXPECT_EQ(r.status, 5);
   EXPECT_NE(r.err.find("  1. list:  mkcalllist log.adi --since 20240110 --part 1 -o 'my run/TOLV.LBL'\n"
                        "  2. print: labrix DISC in my run/, then S and P\n"
@@ -373,11 +378,14 @@ TEST(MkcalllistTest, ReadsTheRestOfARecordWithABrokenTagAndSkipsOnlyDamagedRecor
   const std::string expected =
       "mkcalllist: log.adi: record 2 at byte offset " + std::to_string(at_broken + 13) +
       ": the length ' 12' in <COMMENT: 12> is not a number; read as text, the other fields kept\n"
-      "mkcalllist: log.adi: record 3 at byte offset " + std::to_string(at_blank + 13) +
+      "mkcalllist: log.adi: record 3 at byte offset " +
+      std::to_string(at_blank + 13) +
       ": the field name in <MY NAME:3> holds a blank; read as text, the other fields kept\n"
-      "mkcalllist: log.adi: record 4 at byte offset " + std::to_string(at_past + 14) +
+      "mkcalllist: log.adi: record 4 at byte offset " +
+      std::to_string(at_past + 14) +
       ": the length of <NAME:9999> runs past the end of the file; record skipped\n"
-      "mkcalllist: log.adi: record 5 at byte offset " + std::to_string(at_swallow + 14) +
+      "mkcalllist: log.adi: record 5 at byte offset " +
+      std::to_string(at_swallow + 14) +
       ": the length of <NAME:60> runs over the record's <EOR> into the next record; record skipped\n"
       "mkcalllist: log.adi: 7 contacts read, 5 chosen, 5 lines written to TOLV.LBL\n"
       "mkcalllist: left out: 0 not owed a card, 0 repeating a station already written, 0 without a call, "
@@ -425,9 +433,9 @@ TEST(MkcalllistTest, AnOutputThatIsNotARegularFileIsLeftAsItIs) {
   ScratchDir dir;
   ListAndLabel(dir);
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"log.adi", "-o", "./fifo"}, {"log.adi", "--mark-sent", "fifo"},
-        {"log.adi", "--mark-sent", "out.adi", "--missing", "fifo"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"log.adi", "-o", "./fifo"},
+                                               {"log.adi", "--mark-sent", "fifo"},
+                                               {"log.adi", "--mark-sent", "out.adi", "--missing", "fifo"}}) {
     const ChildResult r = Mkcalllist(dir, args);
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_NE(r.err.find("fifo: not a regular file; nothing written"), std::string::npos) << r.err;

@@ -30,7 +30,8 @@ TEST(LabelLayoutTest, OneTextSizeFitsTheWidestLineWithinItsBounds) {
   // The cell's 189 points less the margins hold 31 advances of 0.6 em.
   EXPECT_NEAR(Size("\x0E* N0CALL *\r\n" + line31 + "\r\n", "5160"), (189 - 2 * layout::kMarginX) / (31 * 0.6), 1e-9);
   // The heading counts single wide: it is narrowed rather than the text made smaller.
-  EXPECT_NEAR(Size("\x0E" + line31 + "\r\n" + line31 + "\r\n", "5160"), (189 - 2 * layout::kMarginX) / (31 * 0.6), 1e-9);
+  EXPECT_NEAR(Size("\x0E" + line31 + "\r\n" + line31 + "\r\n", "5160"), (189 - 2 * layout::kMarginX) / (31 * 0.6),
+              1e-9);
   EXPECT_DOUBLE_EQ(Size(std::string(80, 'M'), "5160"), layout::kMinSize);
   // Four lines in the half-inch cell of 5167 set the size by its height.
   EXPECT_NEAR(Size("A\r\nB\r\nC\r\nD\r\n", "5167"), (36 - 2 * layout::kMarginY) / (4 * 1.2), 1e-9);
@@ -79,7 +80,9 @@ TEST(LabelLayoutTest, TheHeadingKeepsDoubleWidthWhereItFitsAndIsNarrowedJustEnou
 }
 
 TEST(LabelLayoutTest, CondensedGlyphsAreSevenTwelfthsWide) {
-  const roll::Label label = Read("A\x0F" "BC");
+  const roll::Label label = Read(
+      "A\x0F"
+      "BC");
   const layout::Placed placed = layout::Place(label, sheets::Box{0, 0, 189, 72}, 10, kFont);
   const roll::Line& line = label.lines[0];
   EXPECT_DOUBLE_EQ(layout::GlyphScale(placed, 0, line.glyphs[1]), 7.0 / 12);

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/cupsserver.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
-#include "tests/support/cupsserver.h"
 #include "tests/tools/labelsheet/sheetcheck.h"
 
 namespace {
@@ -199,8 +199,7 @@ TEST(LblsheetTest, OffsetMovesEverything) {
 TEST(LblsheetTest, ALongerLineSetsASmallerSizeForTheWholeRun) {
   TempDir dir;
   const std::string line31 = "1234567890 1234567890 123456789";
-  const std::vector<PdfPage> pages =
-      Render(dir, NumberedBlock(1) + Block("W2XYZ", "NAME2 Q", line31, "CITY2"));
+  const std::vector<PdfPage> pages = Render(dir, NumberedBlock(1) + Block("W2XYZ", "NAME2 Q", line31, "CITY2"));
   ASSERT_EQ(pages.size(), 1u);
   // 31 characters fill the 189-point cell less its 6-point margins.
   const double size = (189 - 12) / (31 * 0.602);
@@ -235,8 +234,8 @@ TEST(LblsheetTest, PngPreviewShowsTheOutlineWhereTheSheetPutsIt) {
   for (const Case& c : {Case{"0,0", 0, 0}, Case{"3,-1.5", 4, -2}}) {
     TempDir dir;
     WriteFile(dir / "LABRIX.LBL", "");
-    ChildResult r = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--outline", "--png", dir / "out.png",
-                              "--offset", c.offset});
+    ChildResult r =
+        Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--outline", "--png", dir / "out.png", "--offset", c.offset});
     ASSERT_EQ(r.status, 0) << r.err;
     const Picture picture = ReadPng(dir / "out.png");
     ASSERT_EQ(picture.width, 816);
@@ -273,8 +272,8 @@ TEST(LblsheetTest, PngPreviewIsTheFirstPageAndNothingIsDrawnOutsideACell) {
       bool inside = false;
       for (int i = 0; i < 30 && !inside; ++i) {
         const sheets::Box b = sheets::Cell(sheet, i);
-        inside = x >= b.x * 4 / 3 - 1 && x < (b.x + b.w) * 4 / 3 + 1 && y >= b.y * 4 / 3 - 1 &&
-                 y < (b.y + b.h) * 4 / 3 + 1;
+        inside =
+            x >= b.x * 4 / 3 - 1 && x < (b.x + b.w) * 4 / 3 + 1 && y >= b.y * 4 / 3 - 1 && y < (b.y + b.h) * 4 / 3 + 1;
       }
       EXPECT_TRUE(inside) << x << "," << y;
       if (!inside) return;
@@ -299,9 +298,9 @@ TEST(LblsheetTest, PngPreviewIsTheFirstPageAndNothingIsDrawnOutsideACell) {
 TEST(LblsheetTest, ListSheetsShowsTheNamesWithTheirSizes) {
   ChildResult r = Lblsheet({"--list-sheets"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"5160       2.625 x 1 in       3 x 10 on letter\n",
-                           "L7160      63.5 x 38.1 mm     3 x 7 on a4\n",
-                           "DK-1201    90 x 29 mm         one a page\n"}) {
+  for (const char* line :
+       {"5160       2.625 x 1 in       3 x 10 on letter\n", "L7160      63.5 x 38.1 mm     3 x 7 on a4\n",
+        "DK-1201    90 x 29 mm         one a page\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   }
   for (const char* name : {"5160", "8160", "5161", "5163", "5167", "L7160", "L7163", "30252", "DK-1201"}) {
@@ -390,9 +389,10 @@ TEST(LblsheetTest, RefusesAnotherFontWritingNothing) {
   TempDir fonts;
   fs::create_directories(fonts / "dir");
   fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fonts / "dir/DejaVuSans.ttf");
-  WriteFile(fonts / "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                  "<fontconfig><dir>" + fonts / "dir" + "</dir><cachedir>" + fonts / "cache" +
-                                      "</cachedir></fontconfig>\n");
+  WriteFile(fonts / "fonts.conf",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+            "<fontconfig><dir>" +
+                fonts / "dir" + "</dir><cachedir>" + fonts / "cache" + "</cachedir></fontconfig>\n");
   ScopedEnv env("FONTCONFIG_FILE", fonts / "fonts.conf");
   WriteFile(fonts / "LABRIX.LBL", Blocks(1, 2));
   ChildResult r = Lblsheet({fonts / "LABRIX.LBL", fonts / "out.pdf", "--png", fonts / "out.png"});
@@ -416,14 +416,22 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
     std::string message;  // the first line of standard error
   };
   const Case cases[] = {
-      {{"LBL", "OUT", "--sheet", "9999"}, 2, "lblsheet: unknown sheet '9999' (lblsheet --list-sheets shows the sheets)"},
-      {{"LBL", "OUT", "--start", "31"}, 2,
+      {{"LBL", "OUT", "--sheet", "9999"},
+       2,
+       "lblsheet: unknown sheet '9999' (lblsheet --list-sheets shows the sheets)"},
+      {{"LBL", "OUT", "--start", "31"},
+       2,
        "lblsheet: --start 31 is not a cell of the sheet: give a number from 1 to 30 on sheet 5160"},
-      {{"LBL", "OUT", "--start", "0"}, 2, "lblsheet: --start 0 is not a cell of the sheet: give a number from 1 to 30 on sheet 5160"},
-      {{"LBL", "OUT", "--sheet", "30252", "--start", "2"}, 2,
+      {{"LBL", "OUT", "--start", "0"},
+       2,
+       "lblsheet: --start 0 is not a cell of the sheet: give a number from 1 to 30 on sheet 5160"},
+      {{"LBL", "OUT", "--sheet", "30252", "--start", "2"},
+       2,
        "lblsheet: --start 2 is not a cell of the sheet: give a number from 1 to 1 on sheet 30252"},
       {{"LBL", "OUT", "--start", "x"}, 2, "lblsheet: --start x is not a cell"},
-      {{"LBL", "OUT", "--offset", "3"}, 2, "lblsheet: --offset 3 is not DX,DY in points, each from -72 to 72 (such as -1.5,2)"},
+      {{"LBL", "OUT", "--offset", "3"},
+       2,
+       "lblsheet: --offset 3 is not DX,DY in points, each from -72 to 72 (such as -1.5,2)"},
       {{"LBL", "OUT", "--offset", "1,100"}, 2, "lblsheet: --offset 1,100 is not DX,DY"},
       {{"LBL", "OUT", "--offset", "1,2mm"}, 2, "lblsheet: --offset 1,2mm is not DX,DY"},
       {{"MISSING", "OUT"}, 1, "lblsheet: cannot read MISSING: No such file or directory"},
@@ -442,7 +450,9 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
       {{"LBL", "NODIR/out.pdf"}, 1, "lblsheet: cannot write NODIR/out.pdf: No such file or directory"},
       {{"LBL", "DIR"}, 1, "lblsheet: cannot write DIR: Is a directory"},
       {{"LBL", "LBL"}, 2, "lblsheet: the label file, the PDF and the PNG must be three different files"},
-      {{"LBL", "OUT", "--png", "OUT"}, 2, "lblsheet: the label file, the PDF and the PNG must be three different files"},
+      {{"LBL", "OUT", "--png", "OUT"},
+       2,
+       "lblsheet: the label file, the PDF and the PNG must be three different files"},
       {{"LBL", "OUT", "--png", "NODIR/out.png"}, 1, "lblsheet: cannot write NODIR/out.png: No such file or directory"},
   };
   for (const Case& c : cases) {
@@ -539,7 +549,12 @@ TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"LABRIX.LBL", "out.pdf"}));
   struct stat st;
   ASSERT_EQ(stat((dir / "out.pdf").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_EQ(
+      st.st_mode & 0777, 0666 & ~[] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+      }());
 }
 
 TEST(LblsheetTest, AFileNameAfterDoubleDashIsAFile) {

@@ -64,23 +64,54 @@ TEST(RollReaderTest, ReadsTheBytesAsTheLabelPrinterWould) {
   const Case cases[] = {
       {"a block as labrix writes it", block, {{"{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"}}},
       {"the plain heading", "* * N0CALL * *\r\nJANE\r\n\r\n\r\n\r\n\r\n", {{"* * N0CALL * *", "JANE"}}},
-      {"two blocks", block + block,
+      {"two blocks",
+       block + block,
        {{"{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"}, {"{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"}}},
-      {"an extra line feed shifts what follows by a line", "\r\n" + block + block,
-       {{"", "{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"},
-        {"", "{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"},
-        {}}},
-      {"DC4 ends double width", "\x0E" "AB\x14" "CD\n", {{"{AB}CD"}}},
-      {"a line feed ends double width", "\x0E" "AB\nCD", {{"{AB}", "CD"}}},
-      {"a form feed ends double width and the label", "\x0E" "AB\fCD", {{"{AB}"}, {"CD"}}},
-      {"CR does not end double width", "\x0E" "AB\rCD", {{"{AB^CD}"}}},
-      {"condensed lasts over lines and labels until DC2", "\x0F" "A\n\n\n\n\n\nB\x12" "C",
+      {"an extra line feed shifts what follows by a line",
+       "\r\n" + block + block,
+       {{"", "{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"}, {"", "{* N0CALL *}", "JANE", "1 HILL RD", "ASHTON"}, {}}},
+      {"DC4 ends double width",
+       "\x0E"
+       "AB\x14"
+       "CD\n",
+       {{"{AB}CD"}}},
+      {"a line feed ends double width",
+       "\x0E"
+       "AB\nCD",
+       {{"{AB}", "CD"}}},
+      {"a form feed ends double width and the label",
+       "\x0E"
+       "AB\fCD",
+       {{"{AB}"}, {"CD"}}},
+      {"CR does not end double width",
+       "\x0E"
+       "AB\rCD",
+       {{"{AB^CD}"}}},
+      {"condensed lasts over lines and labels until DC2",
+       "\x0F"
+       "A\n\n\n\n\n\nB\x12"
+       "C",
        {{"[A]"}, {"[B]C"}}},
-      {"condensed and double together", "\x0F\x0E" "AB\x14" "C", {{"[{AB}]" "[C]"}}},
-      {"ESC and the byte after it print nothing", "A\x1B" "WB\x1B", {{"AB"}}},
-      {"other control bytes print nothing", std::string("A\x07\x00\x08\x7F" "B", 6), {{"AB"}}},
+      {"condensed and double together",
+       "\x0F\x0E"
+       "AB\x14"
+       "C",
+       {{"[{AB}]"
+         "[C]"}}},
+      {"ESC and the byte after it print nothing",
+       "A\x1B"
+       "WB\x1B",
+       {{"AB"}}},
+      {"other control bytes print nothing",
+       std::string("A\x07\x00\x08\x7F"
+                   "B",
+                   6),
+       {{"AB"}}},
       {"CR returns the head to overprint", "ABC\r_\n", {{"ABC^_"}}},
-      {"blanks move the head and strike nothing", "A  B\xFF" "C\n", {{"A  B C"}}},
+      {"blanks move the head and strike nothing",
+       "A  B\xFF"
+       "C\n",
+       {{"A  B C"}}},
       {"upper code page bytes are characters", "\x82\xC4\xB0\n", {{"\x82\xC4\xB0"}}},
       {"a form feed at a label's top skips a whole label", "A\n\n\n\n\n\n\fB", {{"A"}, {}, {"B"}}},
       {"six line feeds are one label", "A\n\n\n\n\n\nB", {{"A"}, {"B"}}},
@@ -91,7 +122,11 @@ TEST(RollReaderTest, ReadsTheBytesAsTheLabelPrinterWould) {
 }
 
 TEST(RollReaderTest, DoubleWideGlyphsStandOnTheStretchedPartOfTheHead) {
-  const std::string bytes = "A\x0E" "BC\x14" "D\x0F" "E";
+  const std::string bytes =
+      "A\x0E"
+      "BC\x14"
+      "D\x0F"
+      "E";
   roll::Reader reader = roll::Open(bytes.data(), bytes.size());
   roll::Label label;
   ASSERT_TRUE(roll::NextLabel(reader, label));
@@ -131,8 +166,14 @@ TEST(RollReaderTest, MeasureCountsLabelsUpToTheLastPrintedOne) {
   const Case cases[] = {
       {"blank labels at the end take no cell", "AB\n\n\n\n\n\n\n\n\n\n\n\n\n\n", {1, 24, 1}},
       {"a blank label between printed ones takes a cell", "A\n\n\n\n\n\n\n\n\n\n\n\nB", {3, 12, 1}},
-      {"double width counts single", "\x0E" "ABCD\nXY\nZ", {1, 48, 3}},
-      {"condensed counts as condensed", "\x0F" "ABCD", {1, 28, 1}},
+      {"double width counts single",
+       "\x0E"
+       "ABCD\nXY\nZ",
+       {1, 48, 3}},
+      {"condensed counts as condensed",
+       "\x0F"
+       "ABCD",
+       {1, 28, 1}},
       {"the widest line reaches the furthest glyph", "ABCDE\rX", {1, 60, 1}},
       {"the tallest label counts to its last printed line", "A\n\n\n\nB\fC", {2, 12, 5}},
       {"only blanks and controls", "   \r\n\x1B@\n", {0, 0, 0}},

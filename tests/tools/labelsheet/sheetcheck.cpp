@@ -31,16 +31,15 @@ const sheets::Sheet& BuiltinSheet(const char* name) {
   return *sheet;
 }
 
-std::string Block(const std::string& call, const std::string& name, const std::string& street,
-                  const std::string& city, bool plain) {
+std::string Block(const std::string& call, const std::string& name, const std::string& street, const std::string& city,
+                  bool plain) {
   const std::string heading = plain ? "* * " + call + " * *" : "\x0E* " + call + " *";
   return heading + "\r\n" + name + "\r\n" + street + "\r\n" + city + "\r\n\r\n\r\n";
 }
 
 std::string NumberedBlock(int n, bool plain) {
   const std::string s = std::to_string(n);
-  return Block("W" + s + "XYZ", "NAME" + s + " Q OPERATOR", s + " HILL RD STREET" + s, "CITY" + s + " VT 05001",
-               plain);
+  return Block("W" + s + "XYZ", "NAME" + s + " Q OPERATOR", s + " HILL RD STREET" + s, "CITY" + s + " VT 05001", plain);
 }
 
 Picture ReadPng(const std::string& path) {

@@ -21,8 +21,8 @@ const sheets::Sheet& BuiltinSheet(const char* name);
 
 // A label block as labrix writes it: the double-wide heading (0x0E) or the
 // plain one, three address lines and two empty lines, each ending in CR LF.
-std::string Block(const std::string& call, const std::string& name, const std::string& street,
-                  const std::string& city, bool plain = false);
+std::string Block(const std::string& call, const std::string& name, const std::string& street, const std::string& city,
+                  bool plain = false);
 // Label n's block, with words only it has: call W<n>XYZ, name NAME<n>,
 // street STREET<n>, city CITY<n>.
 std::string NumberedBlock(int n, bool plain = false);

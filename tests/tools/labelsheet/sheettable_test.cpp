@@ -16,8 +16,8 @@ sheets::Table Builtin() {
   sheets::Table table{};
   int line = 0;
   char reason[160] = "";
-  EXPECT_TRUE(sheets::Parse(table, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason,
-                            sizeof reason))
+  EXPECT_TRUE(
+      sheets::Parse(table, sheets::kBuiltinTable, std::strlen(sheets::kBuiltinTable), line, reason, sizeof reason))
       << line << ": " << reason;
   return table;
 }
@@ -156,7 +156,8 @@ TEST(SheetTableTest, RefusesABadLineNamingIt) {
 
 TEST(SheetTableTest, HoldsAtMostItsSheets) {
   std::string text;
-  for (int i = 0; i <= sheets::kMaxSheets; ++i) text.append("s").append(std::to_string(i)).append(" letter 1x1in 1x1 1x1in 0in 0in\n");
+  for (int i = 0; i <= sheets::kMaxSheets; ++i)
+    text.append("s").append(std::to_string(i)).append(" letter 1x1in 1x1 1x1in 0in 0in\n");
   sheets::Table table{};
   int line = 0;
   char reason[160] = "";
