@@ -32,7 +32,9 @@ TEST(Utf8, DecodesOnlyWellFormedSequences) {
   for (const auto& c : cases) {
     char32_t ch = 0;
     EXPECT_EQ(utf8::Decode(c.bytes.data(), c.bytes.size(), ch), c.length) << c.bytes;
-    if (c.length != 0) EXPECT_EQ(ch, c.ch) << c.bytes;
+    if (c.length != 0) {
+      EXPECT_EQ(ch, c.ch) << c.bytes;
+    }
   }
 }
 
