@@ -19,6 +19,7 @@
 
 #include "host/alsaspeaker.h"
 #include "host/cp437.h"
+#include "host/endsignals.h"
 #include "host/keydecoder.h"
 #include "host/realclock.h"
 #include "pc/pc.h"
@@ -433,13 +434,7 @@ void Terminal::Terminate(int sig) {
   pc::RunEndingAction();
   endwin();
   on_ = false;
-  signal(sig, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+  endsignals::Raise(sig);
 }
 
 void Terminal::Suspend() {
