@@ -23,6 +23,7 @@
 #include "host/realclock.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/searchpath.h"
 
 namespace testsupport {
 namespace {
@@ -35,20 +36,10 @@ constexpr const char* kBackend = "testfile";
 constexpr const char* kGenericPostScript = "/usr/share/cups/drv/sample.drv";
 constexpr const char* kPdfToPs = "/usr/lib/cups/filter/pdftops";
 constexpr int kWaitMs = 10000;
+// The PATH of the server and its administration tool, which run the system's
+// filters (Ghostscript among them); no program of the project runs under
+// them, so the system's folders are safe here.
 constexpr const char* kChildPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-
-std::string Which(const char* name) {
-  std::string path = getenv("PATH") ? getenv("PATH") : "";
-  path += ":/usr/sbin:/sbin";
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const std::string file = dir + "/" + name;
-    if (access(file.c_str(), X_OK) == 0) return file;
-  }
-  return "";
-}
 
 long NowMs() { return static_cast<long>(realclock::NowMs()); }
 
@@ -139,7 +130,7 @@ void SaveEnv(const char* name, bool* set, std::string* value) {
 
 }  // namespace
 
-bool CupsServer::Installed() { return !Which("cupsd").empty() && !Which("lpadmin").empty(); }
+bool CupsServer::Installed() { return !SystemTool("cupsd").empty() && !SystemTool("lpadmin").empty(); }
 
 bool CupsServer::Start(std::string* reason) {
   if (!Installed()) {
@@ -328,7 +319,7 @@ bool CupsServer::Launch(std::string* reason) {
     *reason = "cannot write the cupsd configuration";
     return false;
   }
-  pid_ = StartChild({Which("cupsd"), "-f", "-c", s + "/cupsd.conf", "-s", s + "/cups-files.conf"},
+  pid_ = StartChild({SystemTool("cupsd"), "-f", "-c", s + "/cupsd.conf", "-s", s + "/cups-files.conf"},
                     {kChildPath, "HOME=" + s + "/home", "LC_ALL=C"}, s + "/log/cupsd.out");
   if (pid_ < 0) {
     *reason = "cannot start cupsd: " + std::string(std::strerror(errno));
@@ -355,8 +346,8 @@ bool CupsServer::Launch(std::string* reason) {
 
 bool CupsServer::Lpadmin(const char* const* args, std::string* reason) {
   // A clean environment, as cupsd has.
-  std::vector<std::string> argv{"/usr/bin/env",   "-i", kChildPath, "HOME=" + At("home"), "LC_ALL=C",
-                                Which("lpadmin"), "-h", socket_};
+  std::vector<std::string> argv{"/usr/bin/env",        "-i", kChildPath, "HOME=" + At("home"), "LC_ALL=C",
+                                SystemTool("lpadmin"), "-h", socket_};
   for (; *args; ++args) argv.push_back(*args);
   const ChildResult r = RunChild(argv, "/", "", kWaitMs);
   if (r.status == 0 && !r.timed_out) return true;
@@ -384,7 +375,7 @@ std::string CupsServer::AddRawQueue(const std::string& name, std::string* reason
 }
 
 bool CupsServer::PostScriptInstalled() {
-  return access(kGenericPostScript, R_OK) == 0 && access(kPdfToPs, X_OK) == 0 && !Which("gs").empty();
+  return access(kGenericPostScript, R_OK) == 0 && access(kPdfToPs, X_OK) == 0 && !SystemTool("gs").empty();
 }
 
 std::string CupsServer::AddPostScriptQueue(const std::string& name, const std::vector<std::string>& defaults,
