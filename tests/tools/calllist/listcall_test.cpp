@@ -22,16 +22,20 @@ std::string CallCaseName(const testing::TestParamInfo<Case>& info) {
   return testsupport::CaseName(info.index, info.param.call);
 }
 
-class ListCallRules : public testing::TestWithParam<Case> {};
-
-TEST_P(ListCallRules, JudgesTheCall) {
-  const Case& c = GetParam();
+// `judge` gives the case's verdict and, for a usable call, what the case
+// says is written and looked up.
+template <typename Judge>
+void ExpectJudged(Judge judge, const Case& c) {
   std::string written = "stale", station = "stale";
-  ASSERT_EQ(ListCall(c.call, std::strlen(c.call), 7, written, station), c.verdict) << c.call;
+  ASSERT_EQ(judge(c.call, std::strlen(c.call), 7, written, station), c.verdict) << c.call;
   if (c.verdict != CallUsable) return;
   EXPECT_EQ(written, c.written) << c.call;
   EXPECT_EQ(station, c.station) << c.call;
 }
+
+class ListCallRules : public testing::TestWithParam<Case> {};
+
+TEST_P(ListCallRules, JudgesTheCall) { ExpectJudged(ListCall, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, ListCallRules,
@@ -61,14 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ManagerText : public testing::TestWithParam<Case> {};
 
-TEST_P(ManagerText, FindsTheOneCallInIt) {
-  const Case& c = GetParam();
-  std::string written = "stale", station = "stale";
-  ASSERT_EQ(ManagerCall(c.call, std::strlen(c.call), 7, written, station), c.verdict) << c.call;
-  if (c.verdict != CallUsable) return;
-  EXPECT_EQ(written, c.written) << c.call;
-  EXPECT_EQ(station, c.station) << c.call;
-}
+TEST_P(ManagerText, FindsTheOneCallInIt) { ExpectJudged(ManagerCall, GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Managers, ManagerText,
