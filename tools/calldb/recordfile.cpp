@@ -35,11 +35,14 @@ std::string Failure(const std::string& what, const std::string& path) {
 }
 
 // Makes `path` a directory, with its parents, unless it is one already.
+// The reason told is the making's: the check after it would say only that
+// nothing is there (a read-only file system, a link to nowhere).
 bool MakeDirectory(const std::string& path) {
-  std::error_code error;
+  std::error_code error, checked;
   std::filesystem::create_directories(path, error);
+  const bool made = std::filesystem::is_directory(path, checked);
   errno = error.value();
-  return std::filesystem::is_directory(path, error);
+  return made;
 }
 
 // The names the disc folder already shows, case ignored (CDB0/QUORBIT.129).

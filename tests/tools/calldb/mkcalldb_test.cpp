@@ -192,6 +192,11 @@ TEST(MkcalldbArgumentsTest, HelpAndMistakesNamingTheWordAtFault) {
   ChildResult r = Mkcalldb({dir / "file", "--count", "1"});  // a file is no folder
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("cannot make the folder"), std::string::npos) << r.err;
+  // A link to nowhere: the folder cannot be made because the name is taken.
+  std::filesystem::create_symlink("nowhere/disc", dir / "link");
+  r = Mkcalldb({dir / "link", "--count", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mkcalldb: cannot make the folder " + (dir / "link") + ": File exists\n");
 }
 
 TEST(MkcalldbCsvTest, FitsTheLabelFirstAndRefusesOnlyWhatStillDoesNotFit) {
