@@ -292,6 +292,7 @@ TEST_F(PrintTest, TheProgramsOwnFilesAsThePrinterAreRefused) {
       {"pdf:LABRIX.LBL", "refused: it is the label file LABRIX.LBL"},
       {"pdf:./Tolv.Lbl", "refused: it is the call list TOLV.LBL"},
       {"pdf:temp.dat", "refused: it is the capture file TEMP.DAT"},
+      {"labrix.prt", "refused: it is the print record LABRIX.PRT"},
       {"pdf:notes.txt", "refused: it exists and is not a PDF"},
   };
   // Printing into the label file itself would never end: a file-size limit
