@@ -158,7 +158,7 @@ std::string ReportProblem(const Options& o, const std::string& disc, const std::
   if (stat(o.report.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return named + " is not a regular file";
   if (NamesDatabase(disc, o.report)) return named + " is the disc's database";
   for (const std::string& input : inputs) {
-    if (names::SameTarget(o.report.c_str(), input.c_str())) return named + " is the input " + input;
+    if (names::SameTarget(o.report.c_str(), input.c_str())) return std::string(named).append(" is the input ") += input;
   }
   return {};
 }

@@ -96,8 +96,9 @@ bool IsDigits(const std::string& text) {
 
 bool ValidDay(const std::string& day) {
   if (day.size() != 8 || !IsDigits(day)) return false;
-  const int month = std::atoi(day.substr(4, 2).c_str());
-  const int mday = std::atoi(day.substr(6, 2).c_str());
+  // Eight digits, so each pair is a number of two digits.
+  const int month = (day[4] - '0') * 10 + (day[5] - '0');
+  const int mday = (day[6] - '0') * 10 + (day[7] - '0');
   return month >= 1 && month <= 12 && mday >= 1 && mday <= 31;
 }
 
