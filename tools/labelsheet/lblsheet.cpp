@@ -319,8 +319,8 @@ void Record(const std::string& bytes, const std::string& target) {
   const dos::BlockDigest blocks =
       dos::DigestBlocks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), -1);
   line.blocks = blocks.blocks;
-  std::snprintf(line.digest, sizeof line.digest, "%s", blocks.hex);
-  std::snprintf(line.target, sizeof line.target, "%s", target.c_str());
+  dos::SetField(line.digest, blocks.hex);
+  dos::SetField(line.target, target.c_str());
   if (const int error = dos::AppendRecordLine(label_path, line)) {
     std::fprintf(stderr, "lblsheet: cannot write the print record %s beside %s: %s\n", dos::kPrintRecordName,
                  label_path, std::strerror(error));
