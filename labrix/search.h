@@ -15,11 +15,16 @@ extern dos::Text<31> CaptureLine;
 
 // What line 7 of the capture file, in CaptureLine, says of the call.
 enum class Answer {
-  kFound,       // anything but the two below: a label block follows
+  kFound,       // anything but those below: a label block follows
   kNotFound,    // "call:"
   kNoDatabase,  // "*** C": the lookup program could not open its database
+  kImproper,    // "improper format": the call is none the lookup program can look up
+  kNoAddress,   // found, but lines 8 to 10 hold no name or address: no block
 };
 Answer CaptureAnswer();
+// True when the three address lines of an answer are blank: an empty
+// record's city line holds only the comma between city and state.
+bool IsBlankAddress(const dos::Text<31> (&lines)[3]);
 
 // A helper program as the label program looks for it: the executable `name`
 // in the current directory, then along PATH, then in the folder holding
