@@ -134,8 +134,7 @@ void AskDriver(const Link& link, const char* uri, const char* resource, Accepted
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-               "printer-make-and-model");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-make-and-model");
   ipp_t* response = cupsDoRequest(link.http, request, resource);
   ipp_attribute_t* make = response ? ippFindAttribute(response, "printer-make-and-model", IPP_TAG_ZERO) : nullptr;
   const char* text = make ? ippGetString(make, 0, nullptr) : nullptr;

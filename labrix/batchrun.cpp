@@ -53,7 +53,10 @@ void CheckDisc() {
   const std::string folder = "The disc folder " + std::string(shown.CStr());
   const int error = dos::ChDir(CdromDrive.CStr());
   if (error != 0) {
-    NoteEnding(Ending::kNoDisc, {folder + (error == dos::kAccessDenied ? " cannot be entered." : " does not exist.")});
+    const char* why = error == dos::kAccessDenied          ? " cannot be entered."
+                      : dos::FileExists(CdromDrive.CStr()) ? " is a file, not a folder."
+                                                           : " does not exist.";
+    NoteEnding(Ending::kNoDisc, {folder + why});
     return;
   }
   const bool database = dos::FileExists(kDiscDatabase);

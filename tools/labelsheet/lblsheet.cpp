@@ -91,13 +91,17 @@ int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
 // very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
   enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kCheck, kHelp, kVersion };
-  static const option options[] = {
-      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
-      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
-      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
-      {"list-sheets", no_argument, nullptr, kList},    {"check", no_argument, nullptr, kCheck},
-      {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
-      {nullptr, 0, nullptr, 0}};
+  static const option options[] = {{"sheet", required_argument, nullptr, kSheet},
+                                   {"start", required_argument, nullptr, kStart},
+                                   {"offset", required_argument, nullptr, kOffset},
+                                   {"outline", no_argument, nullptr, kOutline},
+                                   {"png", required_argument, nullptr, kPng},
+                                   {"print", required_argument, nullptr, kPrint},
+                                   {"list-sheets", no_argument, nullptr, kList},
+                                   {"check", no_argument, nullptr, kCheck},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
