@@ -454,7 +454,11 @@ const char* PrinterName() { return given; }
 
 const char* PrinterReason() { return reason; }
 
-const char* PrinterDriver() { return kind == Kind::kCups && !accepted.raw ? accepted.driver : ""; }
+bool PrinterQueueDriver(const char*& queue, const char*& driver) {
+  queue = accepted.queue;
+  driver = accepted.driver;
+  return kind == Kind::kCups && !accepted.raw;
+}
 
 bool PrinterDeviceDown() {
   char path[names::kPathMax];

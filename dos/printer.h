@@ -46,10 +46,11 @@ const char* PrinterName();
 // seconds", CUPS's reason or the label-sheet program's first error line.
 const char* PrinterReason();
 
-// For a cups: printer whose last job went to a queue with a driver (not a
-// raw queue, so the driver, not the label printer, reads the label bytes):
-// the queue's make and model as the server names it; empty otherwise.
-const char* PrinterDriver();
+// True for a cups: printer whose last job went to a queue with a driver
+// (not a raw queue, so the driver, not the label printer, reads the label
+// bytes), with the queue's name (the default destination's too) and its
+// make and model as the server names them.
+bool PrinterQueueDriver(const char*& queue, const char*& driver);
 
 // True when the printer is a device (a path under /dev, or one that names
 // something other than a regular file) that could not be opened at start,

@@ -315,8 +315,9 @@ void WriteBatchReport(const char* exit_text) {
   }
   if (!printed) return;
   Line(Count(labels, "label", "labels") + " printed to " + OneLine(dos::PrinterName()));
-  if (const std::string driver = dos::PrinterDriver(); !driver.empty()) {
-    Line(OneLine(dos::PrinterName()) + " is not a raw queue: its driver (" + OneLine(driver) +
+  const char *queue, *driver;
+  if (dos::PrinterQueueDriver(queue, driver)) {
+    Line("the CUPS queue " + OneLine(queue) + " is not a raw queue: its driver (" + OneLine(driver) +
          "), not the label printer, made the pages of the label bytes");
   }
 }

@@ -377,7 +377,8 @@ TEST_F(E2eBatch, SheetOptionsAreCheckedBeforeAnythingIsEmptied) {
 #endif
 
 // A CUPS queue with a driver takes the raw job, and the report says the
-// driver, not the label printer, had it; a raw queue needs no such word.
+// driver, not the label printer, had it, naming the default destination by
+// its name; a raw queue needs no such word.
 TEST_F(E2eBatch, ACupsQueueWithADriverIsNamedSo) {
   if (!testsupport::CupsServer::Installed() || !testsupport::CupsServer::PostScriptInstalled()) {
     GTEST_SKIP() << "cupsd or its filters are not installed";
@@ -387,22 +388,26 @@ TEST_F(E2eBatch, ACupsQueueWithADriverIsNamedSo) {
   ASSERT_TRUE(server.Start(&why)) << why;
   ASSERT_FALSE(server.AddRawQueue("labels", &why).empty()) << why;
   ASSERT_FALSE(server.AddPostScriptQueue("sheets", {}, &why).empty()) << why;
-  for (const char* queue : {"labels", "sheets"}) {
-    SCOPED_TRACE(queue);
+  ASSERT_TRUE(server.SetDefault("sheets", &why)) << why;
+  const std::string driven =
+      "labrix: the CUPS queue sheets is not a raw queue: its driver (Generic PostScript Printer), not the label "
+      "printer, made the pages of the label bytes";
+  const struct {
+    const char* printer;
+    std::vector<std::string> lines;  // the report's last lines
+  } cases[] = {
+      {"cups:labels", {"labrix: 3 labels printed to cups:labels"}},
+      {"cups:sheets", {"labrix: 3 labels printed to cups:sheets", driven}},
+      {"cups:", {"labrix: 3 labels printed to cups:", driven}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
     WriteFile("TOLV.LBL", kCalls);
-    const std::string printer = std::string("cups:") + queue;
-    const testsupport::ChildResult r = Batch({"--quiet", "disc"}, {"LABRIX_PRINTER=" + printer});
+    const testsupport::ChildResult r = Batch({"--quiet", "disc"}, {std::string("LABRIX_PRINTER=") + c.printer});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> expected = {"labrix: 3 labels printed to " + printer};
-    if (std::string(queue) == "sheets") {
-      expected.push_back("labrix: " + printer +
-                         " is not a raw queue: its driver (Generic PostScript Printer), not the label printer, made "
-                         "the pages of the label bytes");
-    }
-    EXPECT_EQ(LinesFrom(r.err, "labrix: 3 labels printed").size(), 1u) << r.err;
     std::vector<std::string> lines = Lines(r.err);
-    lines.erase(lines.begin(), lines.end() - static_cast<long>(expected.size()));
-    EXPECT_EQ(lines, expected) << r.err;
+    if (lines.size() > c.lines.size()) lines.erase(lines.begin(), lines.end() - static_cast<long>(c.lines.size()));
+    EXPECT_EQ(lines, c.lines) << r.err;
   }
 }
 
