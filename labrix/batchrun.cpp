@@ -23,8 +23,6 @@ namespace {
 constexpr std::uint8_t kEnter = 13;
 // The commands of a fresh mailing, in order; Q alone once an ending is noted.
 constexpr char kCommands[] = {'D', 'S', 'P', 'Q'};
-// The call database in the disc folder, where the lookup program opens it.
-constexpr const char* kDiscDatabase = "cdb0/quorbit.129";
 
 // A signal that ends the program, noted meanwhile, ends the run here.
 void ServeSignals() {
@@ -45,7 +43,7 @@ std::string_view TopTitle() {
 }
 
 // The disc folder, as the lookups will enter it, and its call database
-// there, where the lookup program opens it.
+// there, as the lookup program opens it (through a path file too).
 void CheckDisc() {
   dos::PathText shown;
   dos::FExpand(CdromDrive.CStr(), shown);
@@ -59,10 +57,10 @@ void CheckDisc() {
     NoteEnding(Ending::kNoDisc, {folder + why});
     return;
   }
-  const bool database = dos::FileExists(kDiscDatabase);
   ToStartDir();
-  if (!database) {
-    NoteEnding(Ending::kNoDisc, {folder + " holds no call database (" + kDiscDatabase + ")."});
+  if (AskDisc() == Answer::kNoDatabase) {
+    const std::string said(CaptureLine.Data(), CaptureLine.Length());
+    NoteEnding(Ending::kNoDisc, {folder + " holds no call database qlook can open: \"" + said + "\""});
   }
 }
 

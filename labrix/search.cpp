@@ -170,6 +170,20 @@ void SearchCall(const CallEntry& entry) {
   dos::Close(CaptureFile);
 }
 
+Answer AskDisc() {
+  FindLookupProgram();
+  const bool moved = dos::ChDir(CdromDrive.CStr()) == 0;
+  const dos::ChildEnd end = dos::RunLookup(LookupPath, dos::Text<6>(), CapturePath());
+  // An answer that cannot be read is the search's own failure, met there.
+  if (!ToStartDir() || !moved || end.how != dos::ChildEnd::How::kExited || dos::Reset(CaptureFile) != 0) {
+    return Answer::kFound;
+  }
+  for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
+  dos::ReadLn(CaptureFile, CaptureLine);
+  dos::Close(CaptureFile);
+  return CaptureAnswer();
+}
+
 void SearchCdrom() {
   if (dos::FileSize(LabelByteFile) > 0) AskAddMore();
   if (LastKey != 'A') {

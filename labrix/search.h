@@ -41,6 +41,11 @@ dos::PathText CapturePath();
 bool ToStartDir();
 // The label heading for `full_call` in the current LabelStyle.
 dos::Text<24> LabelHeading(const dos::Text<16>& full_call);
+// Runs the lookup program once in the disc's folder, for the empty call, as
+// a search runs it, and gives what it answered (CaptureLine holds it):
+// kNoDatabase when it could not open its database there. kFound when no
+// answer could be read; the search meets that failure itself.
+Answer AskDisc();
 // One lookup and, for a found call, its label block and echo.
 void SearchCall(const CallEntry& entry);
 // The menu key S.

@@ -535,7 +535,17 @@ TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
        {},
        false,
        15,
-       {"labrix: The disc folder " + real_dir + "/Empty holds no call database (cdb0/quorbit.129)."},
+       {"labrix: The disc folder " + real_dir +
+        "/Empty holds no call database qlook can open: \"*** Could not find Quorbit file\""},
+       "old\r\n"},
+      {"a DISC whose path file names no database",
+       [&] { WriteFile("moved/cdb0/QUORBIT.129", "G:\\CDB0\\GONE.129\r\n"); },
+       {"moved"},
+       {},
+       false,
+       15,
+       {"labrix: The disc folder " + real_dir +
+        "/moved holds no call database qlook can open: \"*** Could not open Quorbit file\""},
        "old\r\n"},
       {"a DISC that is a file",
        [&] { WriteFile("afile", ""); },
@@ -625,8 +635,8 @@ TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
     fs::remove(dir + "/.child");
     fs::remove(dir + "/log");
     if (std::string(c.program) == "qlook") {
-      // The first call is answered, the second hangs.
-      WriteFile("bin/qlook", "#!/bin/sh\n[ \"$1\" = K0AAA ] && exec '" + real_qlook + "' \"$@\"\n" + hang);
+      // The look at the disc (null) and the first call are answered, the second hangs.
+      WriteFile("bin/qlook", "#!/bin/sh\ncase \"$1\" in K0AAA|null) exec '" + real_qlook + "' \"$@\" ;; esac\n" + hang);
     } else {
       WriteFile("bin/qlook", "#!/bin/sh\nexec '" + real_qlook + "' \"$@\"\n");
       WriteFile("bin/lblsheet", "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\n" + hang);
