@@ -13,7 +13,8 @@ extern dos::PathText LookupPath;
 // The capture-file line last read, cut to 31 characters.
 extern dos::Text<31> CaptureLine;
 
-// What line 7 of the capture file, in CaptureLine, says of the call.
+// What a lookup's answer says of the call: line 7 of the capture file, in
+// CaptureLine (CaptureAnswer), then for a found call its lines 8 to 10.
 enum class Answer {
   kFound,       // anything but those below: a label block follows
   kNotFound,    // "call:"
