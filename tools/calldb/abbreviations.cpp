@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "dos/ascii.h"
+
 namespace abbrev {
 namespace {
 
@@ -208,8 +210,6 @@ Found Find(const std::vector<Entry>& entries, std::string_view words) {
   return {it->short_form, it->capitals};
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsTrailingMark(char c) { return c == '.' || c == ',' || c == ';' || c == ':'; }
 
 // A word of the text: where it starts and ends, less its trailing marks.
@@ -248,10 +248,10 @@ Found ClubForm(std::string_view words) {
 
 std::string InCaseOf(const Found& found, std::string_view replaced) {
   std::string out(found.short_form);
-  const bool small = std::any_of(replaced.begin(), replaced.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool small = std::any_of(replaced.begin(), replaced.end(), ascii::IsLower);
   if (!small || found.capitals) return out;
-  const bool capital = replaced[0] >= 'A' && replaced[0] <= 'Z';
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i == 0 && capital ? out[i] : Lower(out[i]);
+  const bool capital = ascii::IsUpper(replaced[0]);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i == 0 && capital ? out[i] : ascii::Lower(out[i]);
   return out;
 }
 
@@ -267,7 +267,7 @@ bool ShortenClubName(std::string& text, std::size_t width) {
       std::string key;
       for (std::size_t k = last - n; k < last; ++k) {
         if (!key.empty()) key += ' ';
-        for (std::size_t i = words[k].begin; i < words[k].end; ++i) key += Upper(text[i]);
+        for (std::size_t i = words[k].begin; i < words[k].end; ++i) key += ascii::Upper(text[i]);
       }
       found = ClubForm(key);
       if (!found.short_form.empty()) taken = n;

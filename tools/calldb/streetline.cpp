@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "tools/calldb/abbreviations.h"
 
 namespace streetline {
@@ -34,9 +36,9 @@ struct Word {
   std::string designator;    // before "#" took its place (step 4)
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using ascii::IsDigit;
+using ascii::IsLetter;
+
 bool HasDigit(std::string_view w) { return std::any_of(w.begin(), w.end(), IsDigit); }
 
 // A unit's number or letter: 12, 8A, B, C-3, #12.
@@ -77,15 +79,14 @@ std::vector<Word> WordsWithoutMarks(const std::string& line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     const bool between_digits = i > 0 && i + 1 < line.size() && IsDigit(line[i - 1]) && IsDigit(line[i + 1]);
-    if (c == '.' && between_digits) {
+    const bool mark = (c == '.' || c == ',') && !(c == '.' && between_digits);
+    if (!mark) {
       clean += c;
-    } else if (c == '.') {
-      if (!(i > 0 && SingleLetterAt(line, i - 1) && SingleLetterAt(line, i + 1))) clean += ' ';
-    } else if (c == ',') {
-      if (!between_digits) clean += ' ';
-    } else {
-      clean += c;
+      continue;
     }
+    // A comma between digits, or a period between single letters, joins them.
+    const bool joins = c == ',' ? between_digits : i > 0 && SingleLetterAt(line, i - 1) && SingleLetterAt(line, i + 1);
+    if (!joins) clean += ' ';
   }
   std::vector<Word> words;
   std::size_t i = 0;
@@ -98,7 +99,7 @@ std::vector<Word> WordsWithoutMarks(const std::string& line) {
     if (j == std::string::npos) j = clean.size();
     Word w;
     w.text = clean.substr(i, j - i);
-    for (char c : w.text) w.upper += Upper(c);
+    for (char c : w.text) w.upper += ascii::Upper(c);
     words.push_back(w);
     i = j;
   }
@@ -125,8 +126,8 @@ void JoinBoxesAndRoutes(std::vector<Word>& words) {
       if (i + n >= words.size() || !HasDigit(words[i + n].upper)) continue;
       std::string key = words[i].upper, text = words[i].text;
       for (std::size_t k = i + 1; k < i + n; ++k) {
-        key += ' ' + words[k].upper;
-        text += ' ' + words[k].text;
+        key.append(1, ' ').append(words[k].upper);
+        text.append(1, ' ').append(words[k].text);
       }
       if (!Is(Street::kBoxOrRoute, key)) continue;
       words[i].upper = key;
@@ -331,8 +332,8 @@ bool PoundSign(std::vector<Word>& words, Fitting& fitting, Fitted& fitted) {
     if (designator.unit != last || !designator.takes_range || designator.upper == "#") continue;
     if (!Is(Street::kUnit, designator.upper)) return false;  // PH 2: a designator standing alone
     Word& range = words[k + 1];
-    designator.designator = designator.text;
-    designator.text = designator.upper = "#";
+    designator.designator = std::exchange(designator.text, std::string(1, '#'));
+    designator.upper = designator.text;
     if (range.upper[0] == '#') {
       range.text.erase(0, 1);
       range.upper.erase(0, 1);
