@@ -306,13 +306,16 @@ bool Restored(std::vector<Word>& words, Fitting& fitting) {
   return true;
 }
 
+bool UnitHasDigit(const std::vector<Word>& words, int unit) {
+  return std::any_of(words.begin(), words.end(), [&](const Word& w) { return w.unit == unit && HasDigit(w.upper); });
+}
+
 // Steps 3 and 6: the units before the last, the first first, whole; those
-// holding a digit only where `digits`.
+// holding a digit only where `digits`, and only for a last unit's number.
 bool GiveUpEarlierUnits(std::vector<Word>& words, bool digits, Fitting& fitting, Fitted& fitted) {
+  if (digits && !UnitHasDigit(words, UnitCount(words) - 1)) return false;
   for (int u = 0; u + 1 < UnitCount(words);) {
-    const bool has_digit =
-        std::any_of(words.begin(), words.end(), [&](const Word& w) { return w.unit == u && HasDigit(w.upper); });
-    if (has_digit && !digits) {
+    if (UnitHasDigit(words, u) && !digits) {
       ++u;
       continue;
     }

@@ -19,8 +19,8 @@
 //    or route) from the end of the line; never a name's first word, a
 //    single letter, a word holding a digit or one that names the number
 //    after it (CALLE 45, KM 2.5);
-// 6. a unit before the last one that holds a digit, whole: rather that
-//    than the last unit's number;
+// 6. where the last unit has a number, a unit before it that holds a digit,
+//    whole: rather that than the last unit's number;
 // 7. the line is cut after its last whole word that fits, and a unit, box
 //    or route left without its number goes with it (a first word longer
 //    than the line is cut at the width).

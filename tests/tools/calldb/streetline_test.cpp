@@ -132,6 +132,8 @@ TEST(StreetLine, ALineThatCannotFitIsCutAfterAWholeWordAndNoUnitIsLeftHalf) {
   const Shape shapes[] = {
       {"12345 WEST COUNTY ROAD 1250 NORTH UNIT 12345", "12345 W COUNTY ROAD 1250 N", kAbbreviatedAndCut},
       {"1234 1/2 NORTHWEST SPRINGFIELD AVENUE REAR", "1234 1/2 NW SPRINGFIELD AVE", kAbbreviatedAndCut},
+      // The apartment's number stays for a last unit that has none.
+      {"12345 SHALLOWFORD RIDGE RD APT 12345 REAR", "12345 SHALLOWFORD RD APT 12345", kCut},
       {"RR 12 BOX 12345 COUNTY ROAD 1234 NORTH", "RR 12 BOX 12345 COUNTY ROAD", kAbbreviatedAndCut},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", kCut},
   };
