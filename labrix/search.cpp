@@ -89,8 +89,8 @@ Answer CaptureAnswer() {
 }
 
 void FindProgram(const char* name, dos::PathText& found) {
-  dos::FSearch(name, dos::GetEnv(dos::Setting::kPath), found);
-  if (found.Empty()) dos::FSearchOwnFolder(name, found);
+  dos::FSearchOwnFolder(name, found);
+  if (found.Empty()) dos::FSearch(name, dos::GetEnv(dos::Setting::kPath), found);
 }
 
 void FindLookup(dos::PathText& found) { FindProgram("qlook", found); }

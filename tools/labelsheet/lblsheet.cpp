@@ -13,8 +13,10 @@
 
 #include "dos/names.h"
 #include "host/cupsjob.h"
+#include "host/filekind.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
+#include "tools/givenname.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
 
@@ -83,6 +85,15 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 // written is no success.
 int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
 
+// A file named on the command line, as givenname resolves it; kept for the
+// rest of the run.
+const char* Given(const char* path) {
+  static std::string kept[3];
+  static int count = 0;
+  kept[count] = givenname::Resolve(path);
+  return kept[count++].c_str();
+}
+
 // Parses the options; -1 to go on, else the exit status. Words are taken in
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
@@ -144,8 +155,9 @@ int ParseOptions(int argc, char** argv) {
   }
   if (list_sheets) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
-  label_path = files[0];
-  pdf_path = files[1];
+  label_path = Given(files[0]);
+  pdf_path = Given(files[1]);
+  if (png_path) png_path = Given(png_path);
   return -1;
 }
 
@@ -296,6 +308,24 @@ int Print(const drawing::Job& job, const std::string& pdf) {
   return kNotPrinted;
 }
 
+// An output that exists as a file of another kind than it is to be (the
+// call list, a text) is never replaced: the status to end with, or 0. What is
+// no regular file is left to the replacing, which refuses it.
+int RefuseOtherKind(const char* path, filekind::Kind wanted, const char* kind_name) {
+  int error = 0;
+  const filekind::Kind found = filekind::Of(path, error);
+  if (found == filekind::Kind::kNotRegular || filekind::MayReplace(found, wanted)) return 0;
+  if (found == filekind::Kind::kUnknown) return Fail("cannot look at %s: %s", path, std::strerror(error));
+  Fail("%s exists and is not a %s; it is not replaced: name a new file", path, kind_name);
+  return kUsage;
+}
+
+int RefuseOtherKinds() {
+  const int pdf = RefuseOtherKind(pdf_path, filekind::Kind::kPdf, "PDF");
+  if (pdf != 0 || !png_path) return pdf;
+  return RefuseOtherKind(png_path, filekind::Kind::kPng, "PNG");
+}
+
 int Run(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv);
   if (parsed >= 0) return parsed;
@@ -321,6 +351,9 @@ int Run(int argc, char** argv) {
       (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
+
+  const int kinds = RefuseOtherKinds();
+  if (kinds != 0) return kinds;
 
   std::string bytes;
   const wholefile::Result read = ReadAll(label_path, bytes);
