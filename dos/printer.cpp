@@ -63,7 +63,8 @@ Guarded guarded[kMaxGuarded];
 std::size_t GuardedNow() {
   std::size_t n = 0;
   for (std::size_t i = 0; i < own_count && n < kMaxGuarded; ++i) {
-    if (names::Resolve(own_files[i].name, guarded[n].path, sizeof guarded[n].path)) guarded[n++].what = own_files[i].what;
+    if (names::Resolve(own_files[i].name, guarded[n].path, sizeof guarded[n].path))
+      guarded[n++].what = own_files[i].what;
   }
   if (disc == nullptr || n + 2 > kMaxGuarded) return n;
   char database[names::kPathMax];

@@ -29,8 +29,8 @@ constexpr const char* kUsage =
     "got no label and how the run ended). Exit status 0 only when it printed.\n"
     "\n"
     "The printer is LABRIX_PRINTER: a file, a device, cups:QUEUE or pdf:FILE\n"
-    "(/dev/lp0 by default). qlook is looked for in the current folder, along PATH\n"
-    "and beside labrix. See man labrix.\n";
+    "(/dev/lp0 by default). qlook and lblsheet are looked for beside labrix, then\n"
+    "along PATH. See man labrix.\n";
 
 }  // namespace
 

@@ -383,7 +383,7 @@ TEST_F(PdfPrinterTest, AnOwnFileOrAFileThatIsNotAPdfIsRefused) {
       {"pdf:./tolv.lbl", "refused: it is the call list TOLV.LBL"},
       {"pdf:TEMP.DAT", "refused: it is the capture file TEMP.DAT"},
       {"pdf:notes.txt", "refused: it exists and is not a PDF"},
-      {"pdf:empty.pdf", nullptr},  // as mktemp leaves one
+      {"pdf:empty.pdf", nullptr},                               // as mktemp leaves one
       {"pdf:fifo.pdf", "refused: it exists and is not a PDF"},  // never opened: no wait
       {"pdf:old.pdf", nullptr},
       {"pdf:new.pdf", nullptr},

@@ -435,8 +435,8 @@ TEST_F(E2eBatch, APrinterIsTakenAsWrittenAndIsNeverTheDiscOrADisk) {
     EXPECT_EQ(r.status, 12) << r.err;
     std::vector<std::string> lines = Lines(r.err);
     if (lines.size() > 3) lines.erase(lines.begin(), lines.end() - 3);
-    EXPECT_EQ(lines, (std::vector<std::string>{"labrix: Printer not ready.", "labrix: " + c.printer,
-                                               "labrix: " + c.reason}))
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"labrix: Printer not ready.", "labrix: " + c.printer, "labrix: " + c.reason}))
         << r.err;
     std::map<std::string, std::string> after = AllFiles(dir);
     if (!c.before_search) {  // emptied and searched: the run's own labels

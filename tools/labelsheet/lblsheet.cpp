@@ -14,9 +14,9 @@
 #include "dos/names.h"
 #include "host/cupsjob.h"
 #include "host/filekind.h"
+#include "tools/givenname.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
-#include "tools/givenname.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
 

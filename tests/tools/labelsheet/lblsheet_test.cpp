@@ -512,8 +512,12 @@ TEST(LblsheetTest, AnOutputOfAnotherKindIsNeverReplaced) {
   TempDir dir;
   const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "an old picture";
   const std::map<std::string, std::string> files = {
-      {"LABRIX.LBL", Blocks(1, 2)}, {"TOLV.LBL", "1$W1XYZ$\r\n"}, {"Notes.txt", "my notes\n"},
-      {"old.pdf", kOldPdf},         {"old.png", png},               {"notes.txt", ""},
+      {"LABRIX.LBL", Blocks(1, 2)},
+      {"TOLV.LBL", "1$W1XYZ$\r\n"},
+      {"Notes.txt", "my notes\n"},
+      {"old.pdf", kOldPdf},
+      {"old.png", png},
+      {"notes.txt", ""},
   };
   for (const auto& [name, bytes] : files) WriteFile(dir / name, bytes);
   struct Case {
