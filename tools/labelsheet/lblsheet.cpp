@@ -85,15 +85,6 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 // written is no success.
 int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
 
-// A file named on the command line, as givenname resolves it; kept for the
-// rest of the run.
-const char* Given(const char* path) {
-  static std::string kept[3];
-  static int count = 0;
-  kept[count] = givenname::Resolve(path);
-  return kept[count++].c_str();
-}
-
 // Parses the options; -1 to go on, else the exit status. Words are taken in
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
@@ -155,9 +146,16 @@ int ParseOptions(int argc, char** argv) {
   }
   if (list_sheets) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
-  label_path = Given(files[0]);
-  pdf_path = Given(files[1]);
-  if (png_path) png_path = Given(png_path);
+  // The files as the user named them; the label program's own by its case rule.
+  static std::string label_name, pdf_name, png_name;
+  label_name = givenname::Resolve(files[0]);
+  pdf_name = givenname::Resolve(files[1]);
+  label_path = label_name.c_str();
+  pdf_path = pdf_name.c_str();
+  if (png_path) {
+    png_name = givenname::Resolve(png_path);
+    png_path = png_name.c_str();
+  }
   return -1;
 }
 
