@@ -272,6 +272,11 @@ TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
   EXPECT_EQ(ReadFile(dir / "tolv.lbl"), "1$K0AAA$2024-03-01$20M$SSB$\r\n");
   EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
   EXPECT_EQ(fs::status(dir / "tolv.lbl").permissions(), fs::perms(0640));
+  // Named, in a folder: the same.
+  WriteFile(dir / "tolv.lbl", "1$OLD$\r\n");
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "./TOLV.LBL"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "tolv.lbl"), "1$K0AAA$2024-03-01$20M$SSB$\r\n");
+  EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
 }
 
 // Every other name the user gives is a POSIX path, taken as written: a name
