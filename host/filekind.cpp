@@ -24,7 +24,8 @@ Kind Of(const char* path, int& error) {
   struct stat st;
   if (stat(path, &st) != 0) {
     error = errno;
-    return errno == ENOENT ? Kind::kMissing : Kind::kUnknown;
+    // A folder on the way that is missing or no folder holds nothing either.
+    return errno == ENOENT || errno == ENOTDIR ? Kind::kMissing : Kind::kUnknown;
   }
   if (!S_ISREG(st.st_mode)) return Kind::kNotRegular;
   if (st.st_size == 0) return Kind::kEmpty;
