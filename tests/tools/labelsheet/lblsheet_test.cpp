@@ -666,10 +666,10 @@ TEST(LblsheetTest, AnEndingSignalRemovesTheTemporaryFile) {
       execl(LBLSHEET_PATH, LBLSHEET_PATH, (dir / "LABRIX.LBL").c_str(), out.c_str(), nullptr);
       _exit(127);
     }
-    // Waits until the temporary file is there, then signals.
+    // Waits until the temporary file is open, then signals.
     bool begun = false;
     for (int i = 0; i < 20000 && !begun; ++i) {
-      begun = Files(dir.path()).size() > 1;
+      begun = testsupport::WritesIn(pid, dir.path());
       if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(begun);
