@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "dos/lookupchild.h"
+#include "dos/lookupwords.h"
 #include "dos/printer.h"
 #include "host/cp437.h"
 #include "host/errorstream.h"
