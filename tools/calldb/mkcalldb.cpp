@@ -26,9 +26,9 @@ std::string UsageText() {
   char text[4096];
   std::snprintf(text, sizeof text,
                 "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
-                "       mkcalldb DISC --csv FILE [--report REPORT]\n"
+                "       mkcalldb DISC --csv FILE [--report REPORT] [--force]\n"
                 "                                   the stations of a CSV file\n"
-                "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT]\n"
+                "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT] [--force]\n"
                 "                                   the active licences of the public amateur licence\n"
                 "                                   files: the weekly l_amat.zip (or a folder of its\n"
                 "                                   EN.dat, HD.dat, AM.dat), then daily l_am_*.zip\n"
@@ -37,6 +37,10 @@ std::string UsageText() {
                 "                                   the order given); a daily older than the weekly\n"
                 "                                   is skipped. Call line: operator class, expiry\n"
                 "                                   month and year\n"
+                "       --force                     write the disc even where no station is left, or\n"
+                "                                   more than 1 %% of a table's rows are rejected or\n"
+                "                                   folded, or a table holds fewer lines than its\n"
+                "                                   counts file states (else refused, the disc kept)\n"
                 "       mkcalldb --help | --version\n"
                 "\n"
                 "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
@@ -82,6 +86,7 @@ struct Options {
   std::string csv;
   std::vector<std::string> sources;
   bool given_order = false;
+  bool force = false;
   std::string report;
 };
 
@@ -136,6 +141,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
       problem = value("a FILE", o.report);
     } else if (word == "--given-order") {
       o.given_order = true;
+    } else if (word == "--force") {
+      o.force = true;
     } else if (IsOption(word)) {
       problem = "unknown option '" + word + "'";
     } else {
@@ -145,6 +152,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
   }
   if (o.given_order && o.mode != Options::kUls) return "--given-order is for --uls";
   if (!o.report.empty() && o.mode == Options::kGenerated) return "--report is for --csv and --uls";
+  if (o.force && o.mode == Options::kGenerated) return "--force is for --csv and --uls";
   return {};
 }
 
@@ -174,6 +182,9 @@ int FromCsv(const std::string& disc, const Options& o) {
   fit::Log log;
   std::string failure = ReadCsvStations(o.csv, stations, log);
   if (!failure.empty()) return Fail(failure + "; nothing written");
+  if (stations.empty() && !o.force) {
+    return Fail(o.csv + " holds no station; nothing written, the disc is left as it was (--force writes it anyway)");
+  }
   std::vector<Record> records;
   records.reserve(stations.size());
   for (const Station& s : stations) records.push_back(MakeRecord(s));
@@ -192,7 +203,7 @@ int FromUls(const std::string& disc, const Options& o) {
   if (!uls::Prepare(o.sources, o.given_order, plan, error)) return Fail(error + "; nothing written");
   const std::string problem = ReportProblem(o, disc, plan.Inputs());
   if (!problem.empty()) return UsageError(problem);
-  return uls::WriteDiscFromDump(disc, plan, o.report);
+  return uls::WriteDiscFromDump(disc, plan, o.report, o.force);
 }
 
 int Generated(const std::string& disc, std::uint32_t count) {

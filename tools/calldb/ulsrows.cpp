@@ -55,6 +55,7 @@ RowReader::Line RowReader::NextLine(std::string_view& line, bool& starts_row) {
       if (length == 0 && p == end && !overlong) return kNone;
       line = std::string_view(start, length);
       const bool ended = p < end;
+      ++lines_;
       after_cr_ = ended && *p == '\r';
       begin_ += length + (ended ? 1 : 0);
       consumed_ += length + (ended ? 1 : 0);

@@ -171,22 +171,30 @@ TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
   EXPECT_EQ(stations_.at("W1AB").line_pair + stations_.at("W1AB").line_code, "");
 }
 
-TEST_F(UlsImport, SkipsAndCountsRowsOfTheWrongShape) {
-  Files(
-      En("30", "K1GD") + En("31", "K1BAR", {{11, "SM|ITH"}}) + En("32", "K1CUT", {}, 20) + En("x3", "K1NID") + "\n\r\n",
-      Hd("30", "K1GD", "A") + Hd("31", "K1BAR", "A") + Hd("32", "K1CUT", "A") +
-          Hd("33", "K1OLD", "A", "01/01/2030", 10) + Hd("34", "K1SHT", "A", "", 9),
-      Am("30", "K1GD", "E", 17) + Am("33", "K1OLD", "T", 19) + Am("", "K1X", "A"));
+TEST_F(UlsImport, ReadsRowsByPositionThatHoldTheFieldsUsedAndCountsTheRest) {
+  Files(En("30", "K1GD") + En("31", "K1BAR", {{11, "SM|ITH"}}) + En("32", "K1CUT", {}, 23) +
+            En("35", "K1USE", {{11, "USED"}, {24, "I"}}, 24) +
+            En("36", "K1NEW", {{11, "GROWN"}, {18, "MA"}, {19, "01001"}}, 33) + En("x3", "K1NID") + "\n\r\n",
+        Hd("30", "K1GD", "A") + Hd("31", "K1BAR", "A") + Hd("32", "K1CUT", "A") +
+            Hd("33", "K1OLD", "A", "01/01/2030", 9) + Hd("34", "K1SHT", "A", "", 8) +
+            Hd("35", "K1USE", "A", "01/01/2030", 60) + Hd("36", "K1NEW", "A"),
+        Am("30", "K1GD", "E", 6) + Am("33", "K1OLD", "T", 5) + Am("", "K1X", "A"));
   ASSERT_TRUE(Run());
-  EXPECT_EQ(summary_.rows[uls::kEn], 4u);  // empty lines are not rows
-  EXPECT_EQ(summary_.bad_fields[uls::kEn], 2u);
+  EXPECT_EQ(summary_.rows[uls::kEn], 6u);        // empty lines are not rows
+  EXPECT_EQ(summary_.bad_fields[uls::kEn], 2u);  // a '|' that folds nowhere; too few fields
   EXPECT_EQ(summary_.bad_id[uls::kEn], 1u);
   EXPECT_EQ(summary_.bad_fields[uls::kHd], 1u);
-  EXPECT_EQ(summary_.bad_fields[uls::kAm], 2u);
+  EXPECT_EQ(summary_.bad_fields[uls::kAm], 1u);
   EXPECT_EQ(summary_.bad_id[uls::kAm], 1u);
+  using Counts = std::map<std::size_t, std::uint64_t>;
+  EXPECT_EQ(summary_.other_count[uls::kEn], (Counts{{24, 1}, {33, 1}}));
+  EXPECT_EQ(summary_.other_count[uls::kHd], (Counts{{9, 1}, {60, 1}}));
+  EXPECT_EQ(summary_.other_count[uls::kAm], (Counts{{6, 1}}));
   EXPECT_EQ(summary_.no_name, 3u);  // 31, 32, 33 are active without a usable EN row
-  ASSERT_EQ(stations_.size(), 1u);
-  EXPECT_EQ(stations_.at("K1GD").line_char, "");  // its AM row was skipped
+  ASSERT_EQ(stations_.size(), 3u);
+  EXPECT_EQ(stations_.at("K1GD").line_char, "E");
+  EXPECT_EQ(stations_.at("K1USE").last, "USED");
+  EXPECT_EQ(stations_.at("K1NEW").last, "GROWN");
 }
 
 TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
