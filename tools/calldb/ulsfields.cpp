@@ -77,6 +77,15 @@ std::string_view Span(const std::string_view* raw, std::size_t first, std::size_
   return std::string_view(begin, static_cast<std::size_t>(raw[last].data() + raw[last].size() - begin));
 }
 
+// Whether each of raw[first] to raw[last] holds text: a separator written
+// inside a field stands between two pieces of it.
+bool Pieces(const std::string_view* raw, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i <= last; ++i) {
+    if (Trimmed(raw[i]).empty()) return false;
+  }
+  return true;
+}
+
 // The EN row `raw` with `name` extra fields taken into the entity name (or,
 // `into_first`, the first name) and `street` extra fields into the street.
 void Fold(const std::string_view* raw, std::size_t name, bool into_first, std::size_t street, std::string_view* out) {
@@ -128,13 +137,19 @@ RowShape ReadEnRow(std::string_view row, std::string_view* out) {
       if (name + street == 0) continue;
       for (const bool into_first : {false, true}) {
         if (into_first && name == 0) continue;
+        const std::size_t named = into_first ? en::kFirst : en::kEntityName;
+        if (name > 0 && !Pieces(raw, named, named + name)) continue;
+        if (street > 0 && !Pieces(raw, en::kStreet + name, en::kStreet + name + street)) continue;
         Fold(raw, name, into_first, street, tried);
         if (!AnchorsHold(tried)) continue;
         // A person's extra fields go where the entity name reads as the
         // person's name; an entity's into the entity name.
         const bool person = SameUpper(Trimmed(tried[en::kApplicantType]), "I");
         if (name > 0 && (person ? !PersonsName(tried) : into_first)) continue;
-        if (++fits > 1) return shape;
+        if (++fits > 1) {
+          shape.count = n;
+          return shape;
+        }
         std::copy(tried, tried + kEnLayout.used, out);
         shape.count = n - name - street;
       }

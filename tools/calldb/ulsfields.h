@@ -10,8 +10,8 @@
 // the middle initial belong to the entity name or the first name (whichever
 // makes the entity name read "LAST[ SUFFIX], FIRST[ MI]" as a person's
 // does, the entity name for an entity), those between the suffix and the
-// state to the street. A row that no such folding fits, or two fit, is
-// rejected.
+// state to the street, each piece so joined holding text. A row that no
+// such folding fits, or two fit, is rejected.
 #pragma once
 
 #include <cstddef>

@@ -8,11 +8,12 @@
 namespace zipwriter {
 
 // One member: its name in the archive, and its bytes, or the bytes of the
-// file `file` when that is set.
+// file `file` when that is set; a symbolic link to `link` when that is.
 struct Member {
   std::string name;
   std::string bytes;
   std::string file;
+  std::string link;
 };
 
 // Writes the archive `path` of `members`, deflated. Returns an empty text,
