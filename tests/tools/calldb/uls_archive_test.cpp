@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,147 @@ TEST_F(UlsArchives, TheReportIsRefusedWhereItWouldReplaceTheDiscAnInputOrANoFile
   const ChildResult r = Make({"--uls", "l_amat.zip", "--report", own_ / "disc/Cdb0/Quorbit.129"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(ReadFile(disc_ + "/cdb0/quorbit.129"), database);
+}
+
+// The weekly's tables, each row of EN.dat, HD.dat and AM.dat of the shared
+// weekly but for what `en` makes of its EN rows.
+struct Tables {
+  std::string en, hd, am;
+};
+Tables Weekly(int licences, const std::function<std::string(int, const std::string&)>& en = nullptr) {
+  Tables t;
+  for (int i = 0; i < licences; ++i) {
+    const std::string id = std::to_string(100 + i), call = "K2A" + std::string(1, static_cast<char>('A' + i % 26)) +
+                                                           std::string(1, static_cast<char>('A' + i / 26));
+    const std::string row = Person(id, call, "AL", "ROW" + id, id + " ELM ST", "TOWN");
+    t.en += en ? en(i, row) : row;
+    t.hd += Hd(id, call, "A");
+    t.am += Am(id, call, "E");
+  }
+  return t;
+}
+
+// An import that would leave a gutted disc is refused and leaves the disc as
+// it was, byte for byte; --force writes it where it has stations.
+TEST_F(UlsArchives, AnImportThatWouldGutTheDiscIsRefusedAndTheDiscKept) {
+  const ScratchDir& d = *dir_;
+  const std::string counts = "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n";
+  // A field inserted before the names: no row keeps its fields in place.
+  const Tables moved = Weekly(20, [](int, const std::string& row) {
+    std::string r = row;
+    return r.insert(r.find("|L|") + 3, "NEW|");
+  });
+  Zip(d / "moved.zip", counts, moved.en, moved.hd, moved.am);
+  ASSERT_EQ(zipwriter::Write(d / "hollow.zip",
+                             {{"counts", counts, {}}, {"EN.dat", "", {}}, {"HD.dat", "", {}}, {"AM.dat", "", {}}}),
+            "");
+  const Tables good = Weekly(20);
+  ASSERT_EQ(zipwriter::Write(d / "linked.zip", {{"counts", counts, {}},
+                                                {"EN.dat", "", {}, "/var/uls/EN.dat"},
+                                                {"HD.dat", good.hd, {}},
+                                                {"AM.dat", good.am, {}}}),
+            "");
+  // One row of 20 with a '|' that folds nowhere: 5 %.
+  const Tables odd = Weekly(20, [](int i, const std::string& row) {
+    std::string r = row;
+    return i == 7 ? r.replace(r.find("ROW"), 3, "R|OW") : r;
+  });
+  Zip(d / "odd.zip", counts, odd.en, odd.hd, odd.am);
+  Zip(d / "short.zip", counts + "     20 /ulsdata/amat/EN.dat\r\n     25 /ulsdata/amat/HD.dat\r\n", good.en, good.hd,
+      good.am);
+  ASSERT_EQ(zipwriter::Write(d / "twice.zip", {{"counts", counts, {}},
+                                               {"EN.dat", good.en, {}},
+                                               {"HD.dat", good.hd, {}},
+                                               {"AM.dat", good.am, {}},
+                                               {"en.dat", good.en, {}}}),
+            "");
+  ASSERT_EQ(Make({"--uls", "l_amat.zip"}).status, 0);
+  const std::string before = ReadFile(DiscFile(disc_));
+  struct Case {
+    std::string archive;
+    std::string message;
+    int forced;  // the status with --force, which writes it where it can be read
+  } cases[] = {
+      {"moved.zip",
+       "the import would write no station (20 EN.dat rows, 20 HD.dat rows, 20 AM.dat rows read); 20 of 20 EN.dat "
+       "rows rejected or folded, more than 1 %: the layout of the licence files may have changed",
+       0},
+      {"hollow.zip",
+       "the import would write no station (0 EN.dat rows, 0 HD.dat rows, 0 AM.dat rows read): the layout of the "
+       "licence files may have changed",
+       0},
+      {"linked.zip",
+       "linked.zip is not a licence archive: its EN.dat is not a file (a link or a folder); nothing "
+       "written",
+       1},
+      {"odd.zip",
+       "1 of 20 EN.dat rows rejected or folded, more than 1 %: the layout of the licence files may have "
+       "changed",
+       0},
+      {"short.zip", "HD.dat in short.zip holds 20 lines where its counts file states 25: the download was cut short",
+       0},
+      {"twice.zip", "twice.zip holds EN.dat twice, as EN.dat and en.dat; refused; nothing written", 1},
+  };
+  for (const Case& c : cases) {
+    ChildResult r = Make({"--uls", c.archive});
+    EXPECT_EQ(r.status, 1) << c.archive;
+    EXPECT_NE(r.err.find("mkcalldb: " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(DiscFile(disc_)), before) << c.archive;
+    EXPECT_EQ(Answer("K1KEP"), " K1KEP  E  (06)  2031\r\nDEE   KEEP \r\n13 SAME ST\r\nSAMETOWN, MA 01001\r\n");
+    r = Make({"--uls", c.archive, "--force"});
+    EXPECT_EQ(r.status, c.forced) << c.archive << r.err;
+    if (c.forced != 0) continue;
+    EXPECT_NE(r.err.find("mkcalldb: written as --force asks, though "), std::string::npos) << r.err;
+    EXPECT_EQ(Answer("K2AIA").substr(0, 5), c.archive == "moved.zip" || c.archive == "hollow.zip" ? "call:" : " K2AI");
+    ASSERT_EQ(Make({"--uls", "l_amat.zip"}).status, 0);
+  }
+}
+
+// A weekend's daily holds its counts file alone; a day without a daily is
+// told; members are read by their names at the top of the archive.
+TEST_F(UlsArchives, DailiesOfCountsAloneMissingDaysAndMembersByName) {
+  const ScratchDir& d = *dir_;
+  ASSERT_EQ(zipwriter::Write(d / "l_am_wed.zip", {{"counts",
+                                                   "File Creation Date: Wed Jun  5 05:00:00 EDT 2024\r\n"
+                                                   "      0 /ulsdata/am/EN.dat\r\n",
+                                                   {}}}),
+            "");
+  ChildResult r = Make({"--uls", "l_amat.zip", "l_am_wed.zip", "l_am_mon.zip", "l_am_tue.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find("read ")),
+            "weekly l_amat.zip of 2024-06-02\n"
+            "daily l_am_mon.zip of 2024-06-03, applied\n"
+            "daily l_am_tue.zip of 2024-06-04, applied\n"
+            "daily l_am_wed.zip of 2024-06-05, applied: its counts file alone, no rows\n");
+  EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n3 NEWER AVE\r\nNEWERTOWN, MA 01001\r\n");
+  r = Make({"--uls", "l_amat.zip", "l_am_wed.zip", "l_am_mon.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "mkcalldb: warning: no daily given for 2024-06-04: licences changed that day may be stale\n");
+  r = Make({"--uls", "l_amat.zip", "l_am_wed.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "mkcalldb: warning: no daily given for 2024-06-03, 2024-06-04: licences changed those days may be "
+            "stale\n");
+  // A junk copy of a table inside a folder, before the real one.
+  const Tables good = Weekly(3);
+  const Tables junk = Weekly(3, [](int, const std::string& row) {
+    std::string r = row;
+    return r.replace(r.find("ELM"), 3, "OLD");
+  });
+  ASSERT_EQ(zipwriter::Write(d / "junk.zip", {{"junk/old/EN.dat", junk.en, {}},
+                                              {"EN.dat", good.en, {}},
+                                              {"HD.dat", good.hd, {}},
+                                              {"old/counts", "created 01/01/2020", {}},
+                                              {"AM.dat", good.am, {}}}),
+            "");
+  r = Make({"--uls", "junk.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find("read ")),
+            "weekly junk.zip, undated\n"
+            "ignored junk/old/EN.dat in junk.zip: not at the archive's top level\n"
+            "ignored old/counts in junk.zip: not at the archive's top level\n");
+  EXPECT_EQ(Answer("K2AAA"), " K2AAA  E  (06)  2031\r\nAL   ROW100 \r\n100 ELM ST\r\nTOWN, MA 01001\r\n");
 }
 
 }  // namespace

@@ -66,21 +66,23 @@ class UlsImport : public ::testing::Test {
     Write("AM.dat", am);
   }
 
-  // Runs the import; the stations by call.
-  bool Run(int progress_fd = -1) {
+  // Runs the import of `sources` (the folder alone by default); the
+  // stations by call.
+  bool Run(int progress_fd = -1, std::vector<std::string> sources = {}) {
+    if (sources.empty()) sources = {dir_};
     stations_.clear();
     summary_ = {};
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* warn = open_memstream(&buf, &len);
     uls::Plan plan;
-    bool ok = uls::Prepare({dir_}, false, plan, error_) && uls::Import(
-                                                               plan,
-                                                               [&](const Station& s, std::span<const fit::Change>) {
-                                                                 EXPECT_EQ(StationProblem(s), "") << s.call;
-                                                                 stations_[s.call] = s;
-                                                               },
-                                                               summary_, progress_fd, warn, error_);
+    bool ok = uls::Prepare(sources, false, plan, error_) && uls::Import(
+                                                                plan,
+                                                                [&](const Station& s, std::span<const fit::Change>) {
+                                                                  EXPECT_EQ(StationProblem(s), "") << s.call;
+                                                                  stations_[s.call] = s;
+                                                                },
+                                                                summary_, progress_fd, warn, error_);
     std::fclose(warn);
     warnings_.assign(buf, len);
     std::free(buf);
@@ -197,6 +199,24 @@ TEST_F(UlsImport, ReadsRowsByPositionThatHoldTheFieldsUsedAndCountsTheRest) {
   EXPECT_EQ(stations_.at("K1NEW").last, "GROWN");
 }
 
+// Only the licensee's own row gives the name and address: a contact's row
+// neither fills the station nor, in a daily, replaces the licensee's.
+TEST_F(UlsImport, OnlyTheLicenseesOwnRowGivesTheNameAndAddress) {
+  Write("w/EN.dat", En("40", "K1LIC", {{11, "LICENSEE"}}) + En("40", "K1LIC", {{6, "CL"}, {11, "CONTACT"}}) +
+                        En("41", "K1ONE", {{6, "CL"}, {11, "CONTACT"}}) + En("42", "K1DAY", {{11, "WEEKLY"}}));
+  Write("w/HD.dat", Hd("40", "K1LIC", "A") + Hd("41", "K1ONE", "A") + Hd("42", "K1DAY", "A"));
+  Write("w/AM.dat", "");
+  Write("w/counts", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\n");
+  Write("d/EN.dat", En("42", "K1DAY", {{6, "CE"}, {11, "TRANSFEREE"}}));
+  Write("d/counts", "File Creation Date: Mon Jun  3 05:08:24 EDT 2024\n");
+  ASSERT_TRUE(Run(-1, {dir_ + "/w", dir_ + "/d"})) << error_;
+  EXPECT_EQ(stations_.at("K1LIC").last, "LICENSEE");
+  EXPECT_EQ(stations_.at("K1DAY").last, "WEEKLY");
+  EXPECT_EQ(stations_.count("K1ONE"), 0u);
+  EXPECT_EQ(summary_.not_licensee, 3u);
+  EXPECT_EQ(summary_.no_name, 1u);
+}
+
 TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
   std::string en = En("40", "K1A", {{11, "ONE"}}) + En("41", "K1B", {{11, "TWO"}}) + En("42", "K1C", {{11, "THREE"}});
   std::string crlf;
@@ -286,22 +306,56 @@ TEST(UlsSummary, TellsRowsStationsAndEveryReasonForASkip) {
   s.rows[uls::kHd] = 8;
   s.rows[uls::kAm] = 1;
   s.bad_fields[uls::kEn] = 2;
+  s.folded[uls::kEn] = 1;
+  s.other_count[uls::kEn] = {{31, 7}, {24, 1}};
+  s.other_count[uls::kAm] = {{17, 1}};
+  s.not_licensee = 2;
   s.not_active = 3;
   s.unkeyable = 1;
   s.stations = 4;
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  uls::PrintSummary(f, uls::Plan{}, s);
-  std::fclose(f);
-  std::string text(buf, len);
-  std::free(buf);
-  EXPECT_EQ(text,
-            "read 10 EN.dat rows, 8 HD.dat rows, 1 AM.dat row\n"
-            "wrote 4 stations\n"
-            "skipped 2 EN.dat rows with a wrong field count or cut short\n"
-            "skipped 3 EN.dat rows without an active licence\n"
-            "skipped 1 station whose call cannot be keyed\n");
+  for (const bool written : {true, false}) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    uls::PrintSummary(f, uls::Plan{}, s, written);
+    std::fclose(f);
+    std::string text(buf, len);
+    std::free(buf);
+    EXPECT_EQ(text, std::string("read 10 EN.dat rows, 8 HD.dat rows, 1 AM.dat row\n"
+                                "EN.dat: 1 row of 24 fields, read by position\n"
+                                "EN.dat: 7 rows of 31 fields, read by position\n"
+                                "AM.dat: 1 row of 17 fields, read by position\n"
+                                "folded 1 EN.dat row with a stray | in a name or street\n") +
+                        (written ? "wrote" : "would write") +
+                        " 4 stations\n"
+                        "skipped 2 EN.dat rows with a wrong field count or cut short\n"
+                        "skipped 2 EN.dat rows of another entity than the licensee (entity type not L)\n"
+                        "skipped 3 EN.dat rows without an active licence\n"
+                        "skipped 1 station whose call cannot be keyed\n");
+  }
+}
+
+TEST(UlsSummary, RefusesNoStationTooManyOddRowsOrATableCutShort) {
+  uls::Summary s;
+  s.rows[uls::kEn] = 1000;
+  s.rows[uls::kHd] = 900;
+  s.bad_fields[uls::kEn] = 6;
+  s.folded[uls::kEn] = 4;  // 10 of 1000: 1 %, not more
+  s.stations = 800;
+  EXPECT_EQ(uls::Refusal(s), "");
+  s.bad_id[uls::kHd] = 10;
+  EXPECT_EQ(
+      uls::Refusal(s),
+      "10 of 900 HD.dat rows rejected or folded, more than 1 %: the layout of the licence files may have changed");
+  s.bad_id[uls::kHd] = 0;
+  s.cut_short = {"EN.dat in l_amat.zip holds 1000 lines where its counts file states 1200"};
+  EXPECT_EQ(uls::Refusal(s),
+            "EN.dat in l_amat.zip holds 1000 lines where its counts file states 1200: the download was cut short");
+  s.cut_short.clear();
+  s.stations = 0;
+  EXPECT_EQ(uls::Refusal(s),
+            "the import would write no station (1000 EN.dat rows, 900 HD.dat rows, 0 AM.dat rows read): the layout of "
+            "the licence files may have changed");
 }
 
 }  // namespace
