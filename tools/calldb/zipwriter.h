@@ -13,7 +13,7 @@ struct Member {
   std::string name;
   std::string bytes;
   std::string file;
-  std::string link;
+  std::string link = {};
 };
 
 // Writes the archive `path` of `members`, deflated. Returns an empty text,

@@ -64,10 +64,15 @@ class UlsArchives : public ::testing::Test {
              {11, "WOLFESCHLEGELSTEIN"},
              {12, "JR"},
              {16, "1234 NORTHWEST SPRINGFIELD PARKWAY APT 12"},
-             {17, "RANCHO SANTA MARGARITA"},
+             {17, "RANCHO SANTA MARGARI"},  // the publisher's 20 characters
              {18, "CA"},
              {19, "926880000"}});
-    Zip(d / "l_amat.zip", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n", en, hd, am);
+    Zip(d / "l_amat.zip",
+        "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n"
+        "         8 /ulsdata/l_amat/AM.dat\r\n"
+        "         8 /ulsdata/l_amat/EN.dat\r\n"
+        "         8 /ulsdata/l_amat/HD.dat\r\n",
+        en, hd, am);
     Zip(d / "undated_weekly.zip", "", en, hd, am);
     // Monday: a new address, a cancellation, a renewal (its HD row alone),
     // a new licence.
@@ -111,7 +116,6 @@ TEST_F(UlsArchives, TheWeeklyAloneRowsJoinedAndFitted) {
             "wrote 8 stations\n"
             "abbreviated 1 street to fit\n"
             "shortened 1 first name to an initial\n"
-            "1 station with a cut name, street or city (0 names, 0 streets, 1 city)\n"
             "--report FILE lists this station\n");
   EXPECT_EQ(Answer("K1BRK"), " K1BRK  E  (06)  2031\r\nED   BREAK \r\n14 MAIN STREET\r\nBROKEN, MA 01001\r\n");
   EXPECT_EQ(Answer("K1BRN"), " K1BRN  E  (06)  2031\r\nFLO   SMITH JONES \r\n15 ANY ST\r\nANYTOWN, MA 01001\r\n");
@@ -220,8 +224,7 @@ TEST_F(UlsArchives, TheReportListsEveryStationThatLostSomething) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(report),
             "call\tfield\twritten\twhole\n"
-            "K1FIT\tfirst\tC\tCHRISTOPHER\n"
-            "K1FIT\tcity\tRANCHO SANTA MARGARI\tRANCHO SANTA MARGARITA\n");
+            "K1FIT\tfirst\tC\tCHRISTOPHER\n");
   EXPECT_EQ(r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1), report + " lists this station\n");
 }
 

@@ -53,7 +53,7 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
             "the layout of the licence files may have changed\n"
             "abbreviated 1 street and 1 name to fit\n"
             "shortened 1 first name to an initial\n"
-            "1 station with a cut name, street or city (1 name, 0 streets, 1 city)\n"
+            "1 station with a cut name, street or city (1 name, 0 streets, 0 cities)\n"
             "--report FILE lists this station\n");
   EXPECT_EQ(made_->out, "");
   EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 15u * 129);
