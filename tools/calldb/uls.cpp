@@ -442,7 +442,8 @@ Station MakeStation(const Dump& d, std::size_t i) {
 
 // Hands on every filled slot whose call can be keyed. A call held by more
 // than one active licence goes out once, from the newest (highest) identifier.
-void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
+void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink,
+          const std::function<void(std::size_t)>& expect) {
   std::vector<std::uint32_t> order;
   for (std::size_t i = 0; i < d.slots.size(); ++i) {
     if (!d.slots[i].filled) {
@@ -467,6 +468,7 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
   // newest holder of a call last in its group.
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return CallOf(d.slots[a]) < CallOf(d.slots[b]); });
+  if (expect) expect(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k + 1 < order.size() && CallOf(d.slots[order[k]]) == CallOf(d.slots[order[k + 1]])) {
       ++s.duplicates;
@@ -548,7 +550,8 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
   return n;
 }
 
-bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error) {
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error,
+            const std::function<void(std::size_t)>& expect) {
   std::uint64_t total = 0;
   for (const auto& source : plan.applied) {
     for (int f = 0; f < kFileCount; ++f) total += source->size(static_cast<File>(f));
@@ -561,7 +564,7 @@ bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std
       return false;
     }
   }
-  Emit(d, summary, warnings, sink);
+  Emit(d, summary, warnings, sink, expect);
   return true;
 }
 
@@ -682,7 +685,9 @@ int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& re
     std::fprintf(stderr, "mkcalldb: warning: no daily given for %s: licences changed %s may be stale\n", days.c_str(),
                  missing.size() == 1 ? "that day" : "those days");
   }
-  if (!Import(plan, sink, summary, isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error)) {
+  // Room for every record at once, not grown by doubling.
+  const auto expect = [&](std::size_t count) { records.reserve(count); };
+  if (!Import(plan, sink, summary, isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error, expect)) {
     std::fprintf(stderr, "mkcalldb: %s; nothing written\n", error.c_str());
     return 1;
   }

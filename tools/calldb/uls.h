@@ -9,7 +9,10 @@
 // counts files state (countsdate.h), a daily older than the weekly skipped.
 // In each table the rows a daily holds for a unique system identifier
 // replace that table's rows of the identifier in what came before, so that
-// a daily holding only a licence's HD row keeps its name and address.
+// a daily holding only a licence's HD row keeps its name and address; of a
+// table's rows of one identifier the last stands, so that what is kept
+// grows with the licences, not the rows. Only the licensee's own EN row
+// (entity type L) gives a name and address.
 #pragma once
 
 #include <cstdint>
@@ -39,9 +42,9 @@ struct Plan {
 // Opens every source of `paths` (the weekly first) and orders the dailies:
 // by their dates, or as given with `given_order`. False with `error` when a
 // source cannot be opened or is no licence archive (the weekly lacks a
-// table, a daily holds none), and, unless `given_order`, when a daily (or,
-// with dailies, the weekly) states no date. A daily's table it does not
-// hold has no rows.
+// table, a daily holds none and no dated counts file), and, unless
+// `given_order`, when a daily (or, with dailies, the weekly) states no
+// date. A daily's table it does not hold has no rows.
 bool Prepare(const std::vector<std::string>& paths, bool given_order, Plan& plan, std::string& error);
 
 struct Summary {
@@ -76,7 +79,9 @@ using Sink = std::function<void(const Station&, std::span<const fit::Change>)>;
 // `progress_fd` unless that is -1. Warnings about single stations go to
 // `warnings`. Returns false with `error` set when a table cannot be read;
 // the summary then holds what was counted so far.
-bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error);
+// `expect`, when set, is told how many stations follow before the first.
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error,
+            const std::function<void(std::size_t)>& expect = nullptr);
 
 // Days after the weekly's up to the newest daily's for which no daily is
 // applied, as yyyymmdd; none when the weekly or a daily is undated.

@@ -66,9 +66,14 @@ std::string Squeezed(std::string_view s) {
 // FIRST[ MI], the suffix also taken at the end.
 bool PersonsName(const std::string_view* f) {
   const std::string entity = Squeezed(f[en::kEntityName]);
-  const std::string last = Squeezed(f[en::kLast]), suffix = Squeezed(f[en::kSuffix]),
-                    given = Squeezed(f[en::kFirst]) + Squeezed(f[en::kMiddle]);
-  return entity == last + suffix + "," + given || entity == last + "," + given + suffix;
+  const std::string last = Squeezed(f[en::kLast]), suffix = Squeezed(f[en::kSuffix]), first = Squeezed(f[en::kFirst]),
+                    middle = Squeezed(f[en::kMiddle]);
+  for (const std::string& surname : {last + suffix, last}) {
+    for (const std::string& given : {first + middle, first}) {
+      if (entity == surname + "," + given) return true;
+    }
+  }
+  return entity == last + "," + first + middle + suffix;
 }
 
 // The fields from raw[first] to raw[last] as one, with their separators.
@@ -107,26 +112,23 @@ void Fold(const std::string_view* raw, std::size_t name, bool into_first, std::s
 }  // namespace
 
 RowShape ReadRow(std::string_view row, const Layout& layout, std::string_view* out) {
-  std::string_view raw[kMaxFields];
   RowShape shape;
-  shape.count = SplitFields(row, raw, kMaxFields);
-  if (shape.count < layout.used || shape.count > kMaxFields) return shape;
-  std::copy(raw, raw + layout.used, out);
-  shape.whole = true;
+  shape.count = SplitFields(row, out, layout.used);
+  shape.whole = shape.count >= layout.used && shape.count <= kMaxFields;
   return shape;
 }
 
 RowShape ReadEnRow(std::string_view row, std::string_view* out) {
-  std::string_view raw[kMaxFields];
   RowShape shape;
-  const std::size_t n = SplitFields(row, raw, kMaxFields);
+  const std::size_t n = SplitFields(row, out, kEnLayout.used);
   shape.count = n;
   if (n < kEnLayout.used || n > kMaxFields) return shape;
-  std::copy(raw, raw + kEnLayout.used, out);
   if (n <= kEnLayout.fields || AnchorsHold(out)) {
     shape.whole = true;
     return shape;
   }
+  std::string_view raw[kMaxFields];
+  SplitFields(row, raw, kMaxFields);
   // The one folding of the extra fields that puts every field of fixed form
   // in its place.
   std::string_view tried[kEnLayout.used];
