@@ -444,7 +444,23 @@ Station MakeStation(const Dump& d, std::size_t i) {
 // than one active licence goes out once, from the newest (highest) identifier.
 void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink,
           const std::function<void(std::size_t)>& expect) {
-  std::vector<std::uint32_t> order;
+  // A call as two numbers that order as its blank-padded bytes do, which
+  // for a call that can be keyed is the order of the calls; then the index.
+  struct Entry {
+    std::uint64_t high, low;
+    std::uint32_t index;
+    bool operator<(const Entry& o) const {
+      return high != o.high ? high < o.high : low != o.low ? low < o.low : index < o.index;
+    }
+    bool SameCall(const Entry& o) const { return high == o.high && low == o.low; }
+  };
+  static_assert(kCallRoom == 16);
+  auto big_endian = [](const char* bytes) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v = v << 8 | static_cast<unsigned char>(bytes[k]);
+    return v;
+  };
+  std::vector<Entry> order;
   for (std::size_t i = 0; i < d.slots.size(); ++i) {
     if (!d.slots[i].filled) {
       ++s.no_name;
@@ -462,20 +478,20 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink,
       }
       continue;
     }
-    order.push_back(static_cast<std::uint32_t>(i));
+    order.push_back({big_endian(d.slots[i].call), big_endian(d.slots[i].call + 8), static_cast<std::uint32_t>(i)});
   }
-  // Indices ascend with identifiers, so a stable sort by call keeps the
-  // newest holder of a call last in its group.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return CallOf(d.slots[a]) < CallOf(d.slots[b]); });
+  // Indices ascend with identifiers, so the newest holder of a call comes
+  // last in its group.
+  std::sort(order.begin(), order.end());
   if (expect) expect(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 1 < order.size() && CallOf(d.slots[order[k]]) == CallOf(d.slots[order[k + 1]])) {
+    if (k + 1 < order.size() && order[k].SameCall(order[k + 1])) {
       ++s.duplicates;
       continue;
     }
-    const Slot& slot = d.slots[order[k]];
-    sink(MakeStation(d, order[k]), std::span<const fit::Change>(d.changes.data() + slot.change_at, slot.change_count));
+    const std::uint32_t i = order[k].index;
+    const Slot& slot = d.slots[i];
+    sink(MakeStation(d, i), std::span<const fit::Change>(d.changes.data() + slot.change_at, slot.change_count));
     ++s.stations;
   }
 }

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "dos/names.h"
 #include "tools/calldb/countsdate.h"
@@ -56,6 +59,81 @@ std::string Lacking(const std::string* member) {
 
 }  // namespace
 
+// Inflates an archive member on a thread of its own, a few chunks ahead of
+// the reader, so that rows are read while the next bytes inflate.
+class Inflation {
+ public:
+  explicit Inflation(ReadBytes inflate) : inflate_(std::move(inflate)) {
+    for (Chunk& c : chunks_) c.bytes.reset(new char[kChunkSize]);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Inflation() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Inflation(const Inflation&) = delete;
+  Inflation& operator=(const Inflation&) = delete;
+
+  // As ReadBytes: the count, 0 at the end, -1 on an error.
+  std::ptrdiff_t Read(char* buffer, std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return filled_ > 0; });
+    Chunk& c = chunks_[head_];
+    lock.unlock();
+    if (c.size <= 0) return c.size;  // the end or an error, told again to every read
+    const std::size_t n = std::min(size, static_cast<std::size_t>(c.size) - offset_);
+    std::memcpy(buffer, c.bytes.get() + offset_, n);
+    offset_ += n;
+    if (offset_ == static_cast<std::size_t>(c.size)) {
+      offset_ = 0;
+      lock.lock();
+      head_ = (head_ + 1) % kChunks;
+      --filled_;
+      lock.unlock();
+      changed_.notify_all();
+    }
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  static constexpr std::size_t kChunks = 4, kChunkSize = 1 << 20;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::ptrdiff_t size = 0;
+  };
+
+  void Run() {
+    while (true) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || filled_ < kChunks; });
+      if (stop_) return;
+      Chunk& c = chunks_[(head_ + filled_) % kChunks];
+      lock.unlock();
+      // Nothing but this thread touches a chunk past those filled.
+      const std::ptrdiff_t n = inflate_(c.bytes.get(), kChunkSize);
+      lock.lock();
+      c.size = n;
+      ++filled_;
+      lock.unlock();
+      changed_.notify_all();
+      if (n <= 0) return;
+    }
+  }
+
+  ReadBytes inflate_;
+  Chunk chunks_[kChunks];
+  std::size_t head_ = 0, filled_ = 0;  // the chunks handed over, from head_
+  std::size_t offset_ = 0;             // read of chunks_[head_]
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};
+
 const char* FileName(File file) { return kFileNames[file]; }
 
 bool Source::HasAny() const {
@@ -65,9 +143,11 @@ bool Source::HasAny() const {
 std::string Source::NotLicences() const { return path_ + " is not a licence archive: it lacks " + Lacking(member_); }
 const char* FileCode(File file) { return kFileCodes[file]; }
 
+Source::Source() = default;
 Source::~Source() { Finish(); }
 
 void Source::Finish() {
+  inflation_.reset();
   if (archive_) archive_read_free(archive_);
   archive_ = nullptr;
   if (fd_ >= 0) close(fd_);
@@ -263,7 +343,8 @@ bool Source::OpenTable(File file, ReadBytes& read, std::string& error) {
     return true;
   }
   if (!Start(member_[file].c_str(), error)) return false;
-  read = [this, file, inflated = std::uint64_t{0}](char* buffer, std::size_t size) mutable -> std::ptrdiff_t {
+  ReadBytes inflate = [this, file, inflated = std::uint64_t{0}](char* buffer,
+                                                                std::size_t size) mutable -> std::ptrdiff_t {
     const la_ssize_t n = archive_read_data(archive_, buffer, size);
     if (n < 0) {
       read_error_ = "cannot read " + member_[file] + " in " + path_ + ": " + ArchiveReason(archive_);
@@ -276,6 +357,8 @@ bool Source::OpenTable(File file, ReadBytes& read, std::string& error) {
     }
     return n;
   };
+  inflation_ = std::make_unique<Inflation>(std::move(inflate));
+  read = [this](char* buffer, std::size_t size) { return inflation_->Read(buffer, size); };
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 struct archive;
 
 namespace uls {
+
+class Inflation;
 
 // The tables, in the order they are read.
 enum File { kHd, kAm, kEn, kFileCount };
@@ -27,7 +30,7 @@ const char* FileCode(File file);
 
 class Source {
  public:
-  Source() = default;
+  Source();
   ~Source();
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
@@ -96,6 +99,7 @@ class Source {
   std::string counts_;  // the counts file's text
   std::vector<std::string> ignored_;
   struct archive* archive_ = nullptr;
+  std::unique_ptr<Inflation> inflation_;  // of the member being read
   int fd_ = -1;
   std::string read_error_;
 };
