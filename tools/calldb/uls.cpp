@@ -141,6 +141,25 @@ std::string Text(const char* field, std::size_t width) {
 // each: it replaces the rows of its identifier in that table of the weekly.
 using Replacements = std::unordered_map<std::uint32_t, std::string>;
 
+// The identifiers of replacements, asked of every row of the weekly: a bit
+// per hash of an identifier answers most rows without the map.
+class Replaced {
+ public:
+  explicit Replaced(const Replacements& rows) : rows_(rows), bits_(kBits / 64) {
+    for (const auto& entry : rows) bits_[Bit(entry.first) / 64] |= std::uint64_t{1} << Bit(entry.first) % 64;
+  }
+  bool Has(std::uint32_t id) const {
+    const std::uint32_t bit = Bit(id);
+    return (bits_[bit / 64] >> bit % 64 & 1) != 0 && rows_.count(id) != 0;
+  }
+
+ private:
+  static constexpr std::uint32_t kBits = 1u << 20;
+  static std::uint32_t Bit(std::uint32_t id) { return (id * 2654435761u) >> 12; }
+  const Replacements& rows_;
+  std::vector<std::uint64_t> bits_;
+};
+
 struct Dump {
   std::vector<Licence> active;  // ascending identifiers
   std::vector<char> cls;        // operator class by index of `active`
@@ -149,12 +168,20 @@ struct Dump {
   Replacements replaced[kFileCount];
 };
 
-// Index of `id` in the active licences, or -1.
-long Find(const Dump& d, std::uint32_t id) {
-  auto it = std::lower_bound(d.active.begin(), d.active.end(), id,
-                             [](const Licence& l, std::uint32_t v) { return l.id < v; });
-  if (it == d.active.end() || it->id != id) return -1;
-  return it - d.active.begin();
+// Index of `id` in the active licences, or -1. `near` is where the last
+// search ended: rows come mostly in the order of their identifiers, so the
+// answer is mostly there or just after it.
+long Find(const Dump& d, std::uint32_t id, std::size_t& near) {
+  const std::vector<Licence>& a = d.active;
+  if (near < a.size() && a[near].id <= id) {
+    if (a[near].id == id) return static_cast<long>(near);
+    if (near + 1 == a.size() || a[near + 1].id > id) return -1;
+    if (a[near + 1].id == id) return static_cast<long>(++near);
+  }
+  auto it = std::lower_bound(a.begin(), a.end(), id, [](const Licence& l, std::uint32_t v) { return l.id < v; });
+  near = static_cast<std::size_t>(it - a.begin());
+  if (it == a.end() || it->id != id) return -1;
+  return static_cast<long>(near);
 }
 
 using RowFn = std::function<void(std::uint32_t id, std::string_view* fields)>;
@@ -204,7 +231,7 @@ bool RowFields(Reading& in, File file, std::string_view row, std::string_view* f
 // Reads every row of one table of `source`, and calls `row` for each whole
 // one whose identifier `skip` does not hold. Notes a table that holds fewer
 // lines than the source's counts file states.
-bool EachRow(Reading& in, Source& source, File file, const Replacements* skip,
+bool EachRow(Reading& in, Source& source, File file, const Replaced* skip,
              const std::function<void(std::uint32_t, std::string_view, std::string_view*)>& row) {
   ReadBytes read;
   if (!source.OpenTable(file, read, in.error)) return false;
@@ -230,7 +257,7 @@ bool EachRow(Reading& in, Source& source, File file, const Replacements* skip,
     }
     std::uint32_t id;
     if (!RowFields(in, file, text, fields, id)) continue;
-    if (skip && skip->count(id)) {
+    if (skip && skip->Has(id)) {
       if (file == kEn) ++s.superseded;
       continue;
     }
@@ -269,7 +296,8 @@ bool ReadDailies(Reading& in, Plan& plan, Dump& d) {
 // dailies' rows.
 bool ReadTable(Reading& in, Plan& plan, Dump& d, File file, const RowFn& row) {
   const Replacements& replaced = d.replaced[file];
-  bool ok = EachRow(in, *plan.applied[0], file, &replaced,
+  const Replaced skip(replaced);
+  bool ok = EachRow(in, *plan.applied[0], file, &skip,
                     [&](std::uint32_t id, std::string_view, std::string_view* f) { row(id, f); });
   if (!ok) return false;
   std::string_view fields[kUsed];
@@ -320,8 +348,9 @@ bool ReadHd(Reading& in, Plan& plan, Dump& d) {
 
 bool ReadAm(Reading& in, Plan& plan, Dump& d) {
   d.cls.assign(d.active.size(), ' ');
+  std::size_t near = 0;
   return ReadTable(in, plan, d, kAm, [&](std::uint32_t id, std::string_view* f) {
-    long i = Find(d, id);
+    long i = Find(d, id, near);
     if (i < 0) return;
     Clean(f[5], &d.cls[static_cast<std::size_t>(i)], 1, true);
   });
@@ -398,8 +427,9 @@ void FillSlot(Dump& d, Slot& slot, std::string_view* f) {
 bool ReadEn(Reading& in, Plan& plan, Dump& d) {
   Summary& s = in.summary;
   d.slots.assign(d.active.size(), Slot{});
+  std::size_t near = 0;
   return ReadTable(in, plan, d, kEn, [&](std::uint32_t id, std::string_view* f) {
-    long i = Find(d, id);
+    long i = Find(d, id, near);
     if (i < 0) {
       ++s.not_active;
       return;

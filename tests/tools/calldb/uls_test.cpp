@@ -217,6 +217,26 @@ TEST_F(UlsImport, OnlyTheLicenseesOwnRowGivesTheNameAndAddress) {
   EXPECT_EQ(summary_.no_name, 1u);
 }
 
+// Of many rows of one licence the last read stands, in the weekly and in
+// the dailies after it.
+TEST_F(UlsImport, TheLastRowOfALicenceStandsHoweverManyThereAre) {
+  std::string en, hd, daily;
+  for (int i = 0; i < 300000; ++i) hd += Hd("50", "K1REP", i % 2 ? "A" : "C");
+  for (int i = 0; i < 3; ++i) en += En("50", "K1REP", {{11, "WEEKLY" + std::to_string(i)}});
+  for (int i = 0; i < 4; ++i) daily += En("50", "K1REP", {{11, "DAILY" + std::to_string(i)}});
+  Write("w/EN.dat", en);
+  Write("w/HD.dat", hd);
+  Write("w/AM.dat", "");
+  Write("w/counts", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\n");
+  Write("d/EN.dat", daily);
+  Write("d/counts", "File Creation Date: Mon Jun  3 05:08:24 EDT 2024\n");
+  ASSERT_TRUE(Run(-1, {dir_ + "/w"})) << error_;
+  EXPECT_EQ(stations_.at("K1REP").last, "WEEKLY2");
+  ASSERT_TRUE(Run(-1, {dir_ + "/w", dir_ + "/d"})) << error_;
+  EXPECT_EQ(stations_.at("K1REP").last, "DAILY3");
+  EXPECT_EQ(summary_.superseded, 6u);  // the weekly's three, the daily's first three
+}
+
 TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
   std::string en = En("40", "K1A", {{11, "ONE"}}) + En("41", "K1B", {{11, "TWO"}}) + En("42", "K1C", {{11, "THREE"}});
   std::string crlf;
