@@ -49,9 +49,8 @@ long long Stated(const std::string& text, const std::string& name) {
     if (words.size() != 2 || words[0].size() > 18 || words[0].find_first_not_of("0123456789") != std::string::npos) {
       continue;
     }
-    std::string last = words[1].substr(words[1].find_last_of("/\\") == std::string::npos
-                                           ? 0
-                                           : words[1].find_last_of("/\\") + 1);
+    std::string last =
+        words[1].substr(words[1].find_last_of("/\\") == std::string::npos ? 0 : words[1].find_last_of("/\\") + 1);
     for (char& c : last) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (last == name) return std::stoll(words[0]);
   }
