@@ -72,9 +72,16 @@ struct Out {
   void End() {
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), file);
+    last.swap(line);
     line.clear();
     ++lines;
   }
+  // The row written last, once more.
+  void Again() {
+    std::fwrite(last.data(), 1, last.size(), file);
+    ++lines;
+  }
+  std::string last = {};
 };
 
 std::string Date(std::uint32_t year) {
@@ -206,13 +213,16 @@ void WriteDaily(Out& en, Out& hd, Out& am, std::uint32_t count, std::uint32_t ac
   }
 }
 
-// A daily of `rows` rows of one licence in each table.
+// A daily of `rows` rows of one licence in each table, each the same row
+// again, as a daily that repeats a licence's rows holds them: its archive
+// is small, its tables are not.
 void WriteRepeated(Out& en, Out& hd, Out& am, std::uint32_t rows) {
   const std::string call = GeneratedStation(0).call;
-  for (std::uint32_t n = 0; n < rows; ++n) {
-    WriteEn(en, 1000003, call, false);
-    WriteHd(hd, 1000003, call, 'A');
-    WriteAm(am, 1000003, call, false);
+  WriteEn(en, 1000003, call, false);
+  WriteHd(hd, 1000003, call, 'A');
+  WriteAm(am, 1000003, call, false);
+  for (std::uint32_t n = 1; n < rows; ++n) {
+    for (Out* out : {&en, &hd, &am}) out->Again();
   }
 }
 
