@@ -275,6 +275,32 @@ Tables Weekly(int licences, const std::function<std::string(int, const std::stri
   return t;
 }
 
+// The next layout, a field more at the end of every row: read by position,
+// named in the summary, the disc whole.
+TEST_F(UlsArchives, ALayoutGrownAtItsEndIsReadByPosition) {
+  const Tables grown = Weekly(20, [](int, const std::string& row) { return row.substr(0, row.size() - 1) + "|NEW\n"; });
+  std::string hd, am;
+  for (std::size_t at = 0; at < grown.hd.size(); at = grown.hd.find('\n', at) + 1) {
+    const std::size_t end = grown.hd.find('\n', at);
+    hd += grown.hd.substr(at, end - at) + "|NEW\n";
+  }
+  for (std::size_t at = 0; at < grown.am.size(); at = grown.am.find('\n', at) + 1) {
+    const std::size_t end = grown.am.find('\n', at);
+    am += grown.am.substr(at, end - at) + "|NEW\n";
+  }
+  Zip(dir_->path() + "/grown.zip", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\r\n", grown.en, hd, am);
+  const ChildResult r = Make({"--uls", "grown.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "weekly grown.zip of 2024-06-02\n"
+            "read 20 EN.dat rows, 20 HD.dat rows, 20 AM.dat rows\n"
+            "EN.dat: 20 rows of 31 fields, read by position\n"
+            "HD.dat: 20 rows of 60 fields, read by position\n"
+            "AM.dat: 20 rows of 19 fields, read by position\n"
+            "wrote 20 stations\n");
+  EXPECT_EQ(Answer("K2AIA"), " K2AIA  E  (06)  2031\r\nAL   ROW108 \r\n108 ELM ST\r\nTOWN, MA 01001\r\n");
+}
+
 // An import that would leave a gutted disc is refused and leaves the disc as
 // it was, byte for byte; --force writes it where it has stations.
 TEST_F(UlsArchives, AnImportThatWouldGutTheDiscIsRefusedAndTheDiscKept) {
