@@ -6,16 +6,16 @@
 
 #include <cstring>
 
+#include "dos/ascii.h"
+
 namespace names {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool SameButCaseN(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (ascii::Lower(a[i]) != ascii::Lower(b[i])) return false;
   }
   return b[n] == '\0';
 }
@@ -146,6 +146,31 @@ bool Resolve(const char* path, char* out, std::size_t out_size) {
     }
     while (IsSeparator(*p)) ++p;
   }
+  return true;
+}
+
+bool ResolveLast(const char* path, char* out, std::size_t out_size) {
+  const std::size_t length = std::strlen(path);
+  if (out_size == 0 || length >= out_size || length >= kPathMax) {
+    if (out_size > 0) out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, path, length + 1);
+  const char* slash = std::strrchr(path, '/');
+  const std::size_t folder_length = slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+  char folder[kPathMax];
+  std::memcpy(folder, path, folder_length);
+  folder[folder_length] = '\0';
+  const char* name = path + folder_length;
+  char match[kPathMax];
+  if (*name == '\0' || Exists(folder, name) || !FindCaseMatch(folder, name, std::strlen(name), match, sizeof match)) {
+    return true;
+  }
+  if (folder_length + std::strlen(match) >= out_size) {
+    out[0] = '\0';
+    return false;
+  }
+  std::strcpy(out + folder_length, match);
   return true;
 }
 

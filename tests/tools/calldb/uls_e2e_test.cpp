@@ -53,7 +53,7 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
             "the layout of the licence files may have changed\n"
             "abbreviated 1 street and 1 name to fit\n"
             "shortened 1 first name to an initial\n"
-            "1 station with a cut name, street or city (1 name, 0 streets, 0 cities)\n"
+            "1 station with a cut name, street or city (1 name, 1 street, 0 cities)\n"
             "--report FILE lists this station\n");
   EXPECT_EQ(made_->out, "");
   EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 15u * 129);
@@ -81,11 +81,12 @@ TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
       {"K7QUO", " K7QUO  E  (10)  2030\r\nROBERT BUD   O'NEIL \r\nTHE LODGE 9 PINE RD\r\nBOISE, ID 83702\r\n"},
       // The active one of two licences that held the call.
       {"K1ABC", " K1ABC  G  (07)  2035\r\nNEW   NEWMAN \r\n21 NOW RD\r\nSALEM, MA 01970\r\n"},
-      // Fitted to the label: the first name as its initial, the street
-      // abbreviated, the last name and the city cut at their fields.
+      // Fitted to the label: the first name as its initial, the street's
+      // directional abbreviated and words of its name given up, the last
+      // name and the city cut at their fields.
       {"W9LNG",
        " W9LNG  E  (12)  2031\r\nM X WOLFESCHLEGELSTEINHA III\r\n"
-       "12345 N SW BLVD OF THE AMERICAS\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
+       "12345 N SOUTHWEST BOULEVARD OF\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
       // Rows cut after the last field read: an HD row of ten fields, an AM
       // row of 17.
       {"N0HD", " N0HD  T  (06)  2031\r\nTEN   FIELDS \r\n41 ELD RD\r\nOMAHA, NE 68102\r\n"},
