@@ -62,18 +62,27 @@ std::string Squeezed(std::string_view s) {
   return out;
 }
 
+// Whether `text` is the pieces one after the other.
+bool Joins(std::string_view text, std::initializer_list<std::string_view> pieces) {
+  for (std::string_view piece : pieces) {
+    if (text.substr(0, piece.size()) != piece) return false;
+    text.remove_prefix(piece.size());
+  }
+  return text.empty();
+}
+
 // Whether the entity name reads as the person's name: LAST[ SUFFIX],
 // FIRST[ MI], the suffix also taken at the end.
 bool PersonsName(const std::string_view* f) {
   const std::string entity = Squeezed(f[en::kEntityName]);
   const std::string last = Squeezed(f[en::kLast]), suffix = Squeezed(f[en::kSuffix]), first = Squeezed(f[en::kFirst]),
                     middle = Squeezed(f[en::kMiddle]);
-  for (const std::string& surname : {last + suffix, last}) {
-    for (const std::string& given : {first + middle, first}) {
-      if (entity == surname + "," + given) return true;
+  for (std::string_view s : {std::string_view(suffix), std::string_view()}) {
+    for (std::string_view m : {std::string_view(middle), std::string_view()}) {
+      if (Joins(entity, {last, s, ",", first, m})) return true;
     }
   }
-  return entity == last + "," + first + middle + suffix;
+  return Joins(entity, {last, ",", first, middle, suffix});
 }
 
 // The fields from raw[first] to raw[last] as one, with their separators.
