@@ -398,11 +398,13 @@ TEST_F(UlsArchives, DailiesOfCountsAloneMissingDaysAndMembersByName) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "mkcalldb: warning: no daily given for 2024-06-04: licences changed that day may be stale\n");
+  EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n2 NEW ST\r\nNEWTOWN, MA 01001\r\n");
   r = Make({"--uls", "l_amat.zip", "l_am_wed.zip"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "mkcalldb: warning: no daily given for 2024-06-03, 2024-06-04: licences changed those days may be "
             "stale\n");
+  EXPECT_EQ(Answer("K1CHG"), " K1CHG  E  (06)  2031\r\nANN   CHANGE \r\n1 OLD RD\r\nOLDTOWN, MA 01001\r\n");
   // A junk copy of a table inside a folder, before the real one.
   const Tables good = Weekly(3);
   const Tables junk = Weekly(3, [](int, const std::string& row) {
