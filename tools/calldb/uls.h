@@ -92,9 +92,11 @@ std::vector<std::uint32_t> MissingDays(const Plan& plan);
 // folded, with the counts. Empty when it may.
 std::string Refusal(const Summary& summary);
 
-// Writes the closing summary: each source and its date, rows read and
-// joined, stations written (or, unless `written`, that would be), rows
-// skipped and why.
+// Writes the closing summary: each source and its date (a daily of its
+// counts file alone told so), the members ignored for not standing at an
+// archive's top level, rows read, the tables whose rows hold another field
+// count than the layout's, rows joined and folded, stations written (or,
+// unless `written`, that would be), rows skipped and why.
 void PrintSummary(std::FILE* out, const Plan& plan, const Summary& summary, bool written = true);
 
 // mkcalldb DISC --uls SOURCES: imports the plan, writes the disc's database
