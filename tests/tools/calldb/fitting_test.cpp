@@ -80,10 +80,12 @@ TEST(FitName, TheFirstNameBecomesItsInitialWhereTheNameLineWouldBeCut) {
   };
   for (const Case& c : cases) {
     Station s = Address("1 MAIN ST");
-    s.first = c.first;
-    s.middle = "Q";
-    s.last = c.last;
-    s.suffix = c.suffix;
+    // Built as strings, not assigned from char pointers: GCC 12 takes such
+    // an assignment for a copy that may overlap itself (-Wrestrict).
+    s.first = std::string(c.first);
+    s.middle = std::string(1, 'Q');
+    s.last = std::string(c.last);
+    s.suffix = std::string(c.suffix);
     Fit(s);
     EXPECT_EQ(s.first, c.written) << c.first << " " << c.last;
     EXPECT_LE(fit::NameLineWidth(s), fit::kLabelWidth) << c.first << " " << c.last;
