@@ -18,7 +18,7 @@ std::string Reason(struct archive* a) {
 // Writes one member's header and bytes; false when the archive refused them.
 bool Add(struct archive* a, const Member& m, std::string& error) {
   std::FILE* in = nullptr;
-  std::uint64_t size = m.bytes.size();
+  std::uint64_t size = m.bytes.size() * m.repeat;
   if (!m.file.empty()) {
     struct stat st;
     in = std::fopen(m.file.c_str(), "rb");
@@ -47,9 +47,11 @@ bool Add(struct archive* a, const Member& m, std::string& error) {
     return false;
   }
   if (!in) {
-    if (!m.bytes.empty() && archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0) {
-      error = Reason(a);
-      return false;
+    for (std::uint64_t k = 0; k < m.repeat && !m.bytes.empty(); ++k) {
+      if (archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0) {
+        error = Reason(a);
+        return false;
+      }
     }
     return true;
   }

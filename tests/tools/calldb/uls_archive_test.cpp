@@ -426,4 +426,22 @@ TEST_F(UlsArchives, DailiesOfCountsAloneMissingDaysAndMembersByName) {
   EXPECT_EQ(Answer("K2AAA"), " K2AAA  E  (06)  2031\r\nAL   ROW100 \r\n100 ELM ST\r\nTOWN, MA 01001\r\n");
 }
 
+// A table that inflates past 2 GiB holds no licence data: refused while it
+// is read, the disc kept.
+TEST_F(UlsArchives, AMemberInflatingPast2GiBIsRefused) {
+  const std::string zeros(1 << 20, '\0');
+  ASSERT_EQ(zipwriter::Write(dir_->path() + "/bomb.zip",
+                             {{"counts", "File Creation Date: 06/03/2024\r\n", {}}, {"EN.dat", zeros, {}, {}, 2049}}),
+            "");
+  ASSERT_EQ(Make({"--uls", "l_amat.zip"}).status, 0);
+  const std::string before = ReadFile(DiscFile(disc_));
+  const ChildResult r = Make({"--uls", "l_amat.zip", "bomb.zip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "mkcalldb: EN.dat in bomb.zip inflates past 2 GiB, more than any licence table holds: refused; nothing "
+            "written\n");
+  EXPECT_EQ(ReadFile(DiscFile(disc_)), before);
+  EXPECT_EQ(Answer("K1KEP"), " K1KEP  E  (06)  2031\r\nDEE   KEEP \r\n13 SAME ST\r\nSAMETOWN, MA 01001\r\n");
+}
+
 }  // namespace
