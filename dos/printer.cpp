@@ -397,7 +397,7 @@ bool RunSheetProgram(const char* sheet_program, bool check, bool (*on_key)()) {
   }
   char options[RuleOf(Setting::kSheet).size];
   if (!CopyEnv(Setting::kSheet, options, sizeof options, reason, sizeof reason)) return false;
-  char* argv[sheetoptions::kMaxSheetWords + 6];
+  char* argv[sheetoptions::kMaxSheetWords + 7];
   int words = 0;
   int i = 0;
   argv[i++] = const_cast<char*>("lblsheet");
@@ -405,6 +405,8 @@ bool RunSheetProgram(const char* sheet_program, bool check, bool (*on_key)()) {
   if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + i, words, reason, sizeof reason))
     return false;
   i += words;
+  // The label program records its print runs itself.
+  if (!check) argv[i++] = const_cast<char*>("--no-record");
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");
   argv[i++] = const_cast<char*>("/proc/self/fd/0");

@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "dos/discmark.h"
 #include "dos/lookupwords.h"
 #include "dos/printer.h"
 #include "host/cp437.h"
@@ -57,6 +59,8 @@ struct Report {
   int no_address = 0;
   int tenths_shown = 0;
   std::vector<NoLabel> no_label;
+
+  int record_error = 0;  // the first failure of the print record
 
   bool ending_noted = false;
   Ending ending = Ending::kDesigned;
@@ -290,12 +294,20 @@ void NoteCommand(char key) {
   if (!report.ending_noted && report.command == 'D') report.emptied = true;
   if (!report.ending_noted && report.command == 'P') report.printed = true;
   report.list_read = true;
+  if (report.command == 0 && !report.quiet && dos::IsSampleDisc(CdromDrive.CStr())) {
+    Line(std::string(CdromDrive.CStr()) +
+         " is the sample disc of fictional stations: no log is marked sent from its labels");
+  }
   report.command = key;
   if (key != 'S') return;
   report.searching = true;
   if (report.quiet) return;
   Line("looking up " + Count(CallCount, "call", "calls") + " on " + CdromDrive.CStr());
   ShowProgress();
+}
+
+void NoteRecordFailure(int error) {
+  if (report.batch && report.record_error == 0) report.record_error = error;
 }
 
 int BatchExitCode(int designed) {
@@ -311,6 +323,9 @@ void WriteBatchReport(const char* exit_text) {
     Summary();
   }
   NoLabels();
+  if (report.record_error != 0) {
+    Line(std::string("the print record LABRIX.PRT could not be written: ") + std::strerror(report.record_error));
+  }
   for (const std::string& line : report.ending_lines) Line(line);
   if (!report.ended_by_window) {
     for (std::string_view text = exit_text; !text.empty();) {

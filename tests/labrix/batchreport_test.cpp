@@ -3,6 +3,7 @@
 // lookups' answers and the ending, then the report on standard error, whole.
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -84,6 +85,16 @@ class BatchReportTest : public LabrixTest {
     machine.keyboard.Press('x');
     EXPECT_EQ(Run(StartupChecks), 10);
   }
+  // A whole run on a disc with the sample mark, whose print record could
+  // not be written.
+  void SampleDiscNoRecord() {
+    WriteFile("disc/cdb0/quorbit.129", "");
+    WriteFile("disc/cdb0/sample", "");
+    WholeRun();
+    NoteRecordFailure(EACCES);
+    NoteRecordFailure(ENOSPC);  // the first failure is told
+    std::filesystem::remove_all(dir + "/disc");
+  }
   // The design's own way out in the middle of the search.
   void StoppedSearch() {
     Read("1$K0AAA$\r\n2$K9ZZZ$\r\n3$N0AAA$\r\n");
@@ -129,6 +140,12 @@ TEST_F(BatchReportTest, TellsWhatTheRunNoted) {
       "TOLV.LBL: the lines from line 2050 on were not read: at most 2048 calls are taken",
       "no label: line 1, \"2$QQ2ABC$\": left out, not a US call (A, K, N or W)", "Printer not ready.",
       "/dev/labrix?none", "No such file or directory"};
+  const std::string unrecorded = "the print record LABRIX.PRT could not be written: Permission denied";
+  std::vector<std::string> sample = whole;
+  sample.insert(sample.begin(), "disc is the sample disc of fictional stations: no log is marked sent from its labels");
+  sample.insert(sample.end() - 1, unrecorded);
+  std::vector<std::string> sample_quiet = no_labels;
+  sample_quiet.insert(sample_quiet.end() - 1, unrecorded);
   std::vector<std::string> full_table = {"TOLV.LBL: 2049 lines read, 2048 calls taken, 1 left out"};
   full_table.insert(full_table.end(), full_table_ending.begin(), full_table_ending.end());
 
@@ -143,6 +160,8 @@ TEST_F(BatchReportTest, TellsWhatTheRunNoted) {
   } cases[] = {
       {"a whole run", false, [&] { WholeRun(); }, 0, "", 0, Report(whole)},
       {"a whole run, quiet", true, [&] { WholeRun(); }, 0, "", 0, Report(no_labels)},
+      {"the sample disc, no record", false, [&] { SampleDiscNoRecord(); }, 0, "", 0, Report(sample)},
+      {"the sample disc, no record, quiet", true, [&] { SampleDiscNoRecord(); }, 0, "", 0, Report(sample_quiet)},
       {"a full table with lines left", false, [&] { FullTableAndNoPrinter(); }, 0, "", 12, Report(full_table)},
       {"a full table with lines left, quiet", true, [&] { FullTableAndNoPrinter(); }, 0, "", 12,
        Report(full_table_ending)},

@@ -193,7 +193,9 @@ TEST_F(E2eBatch, ReportsEveryCallWithoutALabelWithoutATerminal) {
   WriteFile("TOLV.LBL", list + "7$N0AAA$\r\n8$QQ3$\r\n");
   WriteFile("LABRIX.LBL", "old\r\n");
   std::vector<std::string> lines = Lines(WithoutATerminal());
-  ASSERT_GE(lines.size(), 11u);
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "labrix: disc is the sample disc of fictional stations: no log is marked sent from its labels");
+  lines.erase(lines.begin());
   EXPECT_EQ(lines[0], "labrix: looking up 2048 calls on disc");
   for (int tenth = 1; tenth <= 10; ++tenth) {
     EXPECT_EQ(lines[static_cast<std::size_t>(tenth)].rfind("labrix: " + std::to_string(tenth * 10) + "% (", 0), 0u)
@@ -271,7 +273,7 @@ TEST_F(E2eBatch, AnAnswerWithoutAnAddressIsNoLabel) {
                        {Zip, "00000"}}),
       Entry(" K0ZZ "),
   };
-  ASSERT_EQ(WriteDisc(dir + "/blank", records), "");
+  ASSERT_EQ(WriteDisc(dir + "/blank", records, DiscKind::kStations), "");
   const std::string calls = "1$K0AAA$\r\n2$K0AAA\r\n3$KAAA$\r\n4$K0ZZ$\r\n5$N0 CALL$\r\n";
   WriteFile("TOLV.LBL", calls);
   WriteFile("LABRIX.LBL", "");
@@ -641,10 +643,12 @@ TEST_F(E2eBatch, APrinterIsTakenAsWrittenAndIsNeverTheDiscOrADisk) {
               (std::vector<std::string>{"labrix: Printer not ready.", "labrix: " + c.printer, "labrix: " + c.reason}))
         << r.err;
     std::map<std::string, std::string> after = AllFiles(dir);
-    if (!c.before_search) {  // emptied and searched: the run's own labels
+    if (!c.before_search) {  // emptied and searched: the run's own labels and record
       EXPECT_EQ(after["LABRIX.LBL"].substr(0, kK0AAA.size()), kK0AAA);
-      before.erase("LABRIX.LBL");
-      after.erase("LABRIX.LBL");
+      for (const char* own : {"LABRIX.LBL", "LABRIX.PRT"}) {
+        before.erase(own);
+        after.erase(own);
+      }
     }
     EXPECT_TRUE(after == before);
   }

@@ -1,6 +1,7 @@
 // lblsheet: lays the label printer's byte stream out on label sheets as a
 // PDF, with a PNG preview of the first page, and prints it through CUPS.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "dos/names.h"
+#include "dos/printrecord.h"
 #include "host/cupsjob.h"
 #include "host/filekind.h"
 #include "host/infoword.h"
@@ -40,6 +42,7 @@ const char* start_text = "1";
 const char* offset_text = "0,0";
 bool outline;
 bool list_sheets;
+bool no_record;
 bool check_only;  // --check: the options are checked, nothing is read or written
 
 sheets::Table table;
@@ -58,6 +61,7 @@ const infoword::ProgramHelp& Help() {
       {"--png OUT.png", "also writes the first page as a 96 dpi picture"},
       {"--print QUEUE", "also prints the PDF on that CUPS queue ('' for the default)"},
       {"--list-sheets", "prints the sheets with their sizes"},
+      {"--no-record", "writes no line to the print record LABRIX.PRT (for labrix, which records its runs)"},
       {"--check", "only checks the options, reading and writing nothing (the files may be left out)"},
       infoword::kHelpLine,
       infoword::kVersionLine,
@@ -75,7 +79,7 @@ const infoword::ProgramHelp& Help() {
   static const infoword::ProgramHelp help{
       "lblsheet",
       "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
-      "                [--outline] [--png OUT.png] [--print QUEUE]\n"
+      "                [--outline] [--png OUT.png] [--print QUEUE] [--no-record]\n"
       "       lblsheet --check [--sheet NAME] [--start N] [--offset DX,DY] [...]\n"
       "       lblsheet --list-sheets\n"
       "       lblsheet --help | --version\n"
@@ -108,18 +112,14 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
-  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kCheck, kHelp, kVersion };
-  static const option options[] = {{"sheet", required_argument, nullptr, kSheet},
-                                   {"start", required_argument, nullptr, kStart},
-                                   {"offset", required_argument, nullptr, kOffset},
-                                   {"outline", no_argument, nullptr, kOutline},
-                                   {"png", required_argument, nullptr, kPng},
-                                   {"print", required_argument, nullptr, kPrint},
-                                   {"list-sheets", no_argument, nullptr, kList},
-                                   {"check", no_argument, nullptr, kCheck},
-                                   {"help", no_argument, nullptr, kHelp},
-                                   {"version", no_argument, nullptr, kVersion},
-                                   {nullptr, 0, nullptr, 0}};
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kNoRecord, kCheck, kHelp, kVersion };
+  static const option options[] = {
+      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
+      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
+      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
+      {"list-sheets", no_argument, nullptr, kList},    {"no-record", no_argument, nullptr, kNoRecord},
+      {"check", no_argument, nullptr, kCheck},         {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
@@ -152,6 +152,9 @@ int ParseOptions(int argc, char** argv) {
         break;
       case kList:
         list_sheets = true;
+        break;
+      case kNoRecord:
+        no_record = true;
         break;
       case kCheck:
         check_only = true;
@@ -319,7 +322,26 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
   return true;
 }
 
-int Print(const drawing::Job& job, const std::string& pdf) {
+// The print record beside a label file that is a file of its own (not a
+// pipe, nor a link such as /dev/stdin, whose folder is not the file's): a
+// line for the labels just handed to `target`, all the whole blocks laid out.
+void Record(const std::string& bytes, const std::string& target) {
+  struct stat st;
+  if (no_record || lstat(label_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  dos::PrintRecordLine line;
+  line.kind = dos::RecordKind::kPrint;
+  const dos::BlockDigest blocks =
+      dos::DigestBlocks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), -1);
+  line.blocks = blocks.blocks;
+  dos::SetField(line.digest, blocks.hex);
+  dos::SetField(line.target, target.c_str());
+  if (const int error = dos::AppendRecordLine(label_path, line)) {
+    std::fprintf(stderr, "lblsheet: cannot write the print record %s beside %s: %s\n", dos::kPrintRecordName,
+                 label_path, std::strerror(error));
+  }
+}
+
+int Print(const drawing::Job& job, const std::string& pdf, const std::string& bytes) {
   char reason[512];
   const cupsjob::Paper paper{job.sheet->page_w, job.sheet->page_h};
   cupsjob::Accepted accepted;
@@ -328,6 +350,7 @@ int Print(const drawing::Job& job, const std::string& pdf) {
     // The job by the id CUPS's own tools take (lpstat, cancel).
     std::printf("lblsheet: %s sent to the CUPS queue %s as job %s-%d\n", pdf_path, accepted.queue, accepted.queue,
                 accepted.id);
+    Record(bytes, std::string("cups:") + print_queue);
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";
@@ -408,7 +431,8 @@ int Run(int argc, char** argv) {
     return Fail("cannot write %s: %s", png_path, replacefile::Why(png_file));
   }
   if (!replacefile::Commit(pdf_file)) return Fail("cannot write %s: %s", pdf_path, replacefile::Why(pdf_file));
-  return print_queue ? Print(job, printed) : 0;
+  Record(bytes, std::string("pdf:") + pdf_path);
+  return print_queue ? Print(job, printed, bytes) : 0;
 }
 
 }  // namespace

@@ -174,9 +174,41 @@ TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "disc/CDB0/QUORBIT.129").size(), 2u * 129);
   EXPECT_EQ(std::filesystem::status(dir / "disc/CDB0/QUORBIT.129").permissions(), std::filesystem::perms(0600));
+  // The database and the sample's mark beside it, nothing else.
   EXPECT_EQ(
-      std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"), std::filesystem::directory_iterator()), 1);
+      std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"), std::filesystem::directory_iterator()), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir / "disc/CDB0/sample"));
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
+}
+
+// The generated stations are fictional: their disc carries the sample mark
+// from before its database is in place; any other database written there
+// takes the mark away once it is in place, and only then.
+TEST(MkcalldbSampleMarkTest, TheSampleIsMarkedUntilAnotherDatabaseIsInPlace) {
+  ScratchDir dir;
+  ASSERT_EQ(Mkcalldb({dir / "disc", "--count", "2"}).status, 0);
+  EXPECT_NE(ReadFile(dir / "disc/cdb0/sample").find("fictional"), std::string::npos);
+  const std::string sample = ReadFile(DiscFile(dir / "disc"));
+  WriteFile(dir / "bad.csv", kHeader + "QRS2AB,,,,,,,,,,,\n");
+  EXPECT_EQ(Mkcalldb({dir / "disc", "--csv", dir / "bad.csv"}).status, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "disc/cdb0/sample"));
+  EXPECT_EQ(ReadFile(DiscFile(dir / "disc")), sample);
+  WriteFile(dir / "s.csv", kHeader + "Q3VW,,,,,,,,,,,\n");
+  ASSERT_EQ(Mkcalldb({dir / "disc", "--csv", dir / "s.csv"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0/sample"));
+  EXPECT_EQ(ReadFile(DiscFile(dir / "disc")).size(), 129u);
+
+  // The mark as another disc spells it.
+  WriteFile(dir / "cd/CDB0/QUORBIT.129", sample);
+  WriteFile(dir / "cd/CDB0/SAMPLE", "");
+  ASSERT_EQ(Mkcalldb({dir / "cd", "--csv", dir / "s.csv"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "cd/CDB0/SAMPLE"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cd/CDB0/sample"));
+
+  // A sample that cannot replace a real database leaves it unmarked.
+  std::filesystem::create_directories(dir / "real/cdb0/quorbit.129");
+  EXPECT_EQ(Mkcalldb({dir / "real", "--count", "2"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "real/cdb0/sample"));
 }
 
 // kill -9 while the record file is written: the old disc stands, and no
@@ -201,7 +233,8 @@ TEST(MkcalldbCountTest, AKillWhileWritingLeavesTheOldDiscAndNothingElse) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(writing && WIFSIGNALED(status)) << "the run ended before its record file was begun";
   EXPECT_EQ(ReadFile(record), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  // The record file and the sample's mark beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(MkcalldbArgumentsTest, HelpAndMistakesNamingTheWordAtFault) {
