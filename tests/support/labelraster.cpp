@@ -97,10 +97,10 @@ std::vector<PrintedLabel> DecodeLabelWriter(const std::string& bytes) {
       continue;
     }
     if (c != kEsc) in.Fail("a byte outside any command");
-    const unsigned char command = in.Next();
+    // A run of ESCs, which ends a command left half sent, leads to the next command.
+    unsigned char command = in.Next();
+    while (command == kEsc) command = in.Next();
     switch (command) {
-      case kEsc:  // the padding that ends a command left half sent
-        break;
       case 'B':
         dot_tab = in.Next();
         break;
