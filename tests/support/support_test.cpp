@@ -255,6 +255,47 @@ TEST(LabelRaster, LabelWriterLinesGoWhereTheirCommandsPutThem) {
   }
 }
 
+// The label printer behind the answering backend: every byte reaches the
+// file, and each status request, split across writes too, is answered ready.
+TEST(ReadyPrinter, KeepsTheJobAndAnswersEachStatusRequest) {
+  testsupport::ScratchDir dir;
+  int job[2], back[2];
+  ASSERT_EQ(pipe(job), 0);
+  ASSERT_EQ(pipe(back), 0);
+  const std::string out = dir / "out";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(job[0], 0);
+    dup2(back[1], 3);
+    close(job[1]);  // else its input never ends
+    close(back[0]);
+    execl(TESTSUPPORT_READY_PRINTER, TESTSUPPORT_READY_PRINTER, out.c_str(), nullptr);
+    _exit(127);
+  }
+  close(job[0]);
+  close(back[1]);
+  const std::string first = std::string(
+                                "\x1B"
+                                "A\x16\x00",
+                                4) +
+                            "\x1B";
+  const std::string second =
+      "A\x1B"
+      "E";
+  ASSERT_EQ(write(job[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  char answer[8];
+  ASSERT_EQ(read(back[0], answer, 1), 1);  // before the job ends, as a driver waits for it
+  ASSERT_EQ(write(job[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  close(job[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(read(back[0], answer + 1, sizeof answer - 1), 1);
+  close(back[0]);
+  EXPECT_EQ(std::string(answer, 2), "\x03\x03");
+  EXPECT_EQ(testsupport::ReadFile(out), first + second);
+}
+
 // The QL's commands: lines onto the pins mirrored, as many as it was told.
 TEST(LabelRaster, QlLinesComeMirroredOntoThePins) {
   const std::string info = Esc("iz") + std::string("\x86\x0B\x1D\x5A\x02\x00\x00\x00\x00\x00", 10);
