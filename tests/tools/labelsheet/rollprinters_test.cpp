@@ -212,7 +212,9 @@ TEST(RollPrintersTest, EachRollPrintsThroughItsPrintersDriverAsTheManPageSays) {
       EXPECT_EQ(label.length_dots, roll.length_dots) << what;
       EXPECT_EQ(label.width_mm, roll.width_mm) << what;
       EXPECT_EQ(label.length_mm, roll.length_mm) << what;
-      if (roll.fed_lines) EXPECT_NEAR(label.dots.height, roll.fed_lines, kNear) << what;
+      if (roll.fed_lines) {
+        EXPECT_NEAR(label.dots.height, roll.fed_lines, kNear) << what;
+      }
       const Bitmap drawn = testsupport::DrawPdfPage(pdf, static_cast<int>(page) + 1, kDpi);
       // The label as printed, turned back, is the page.
       ExpectSameLines(Turned(label.dots, Back(roll.turn)), drawn, what);
