@@ -222,7 +222,8 @@ void ListSheets() {
     std::snprintf(size, sizeof size, "%g x %g %s", s.label_w, s.label_h, s.unit);
     if (s.continuous) {
       std::snprintf(size, sizeof size, "* x %g %s", s.label_h, s.unit);
-      std::printf("%-10s %-18s one a page, cut to --length (%g %s unless told)\n", s.name, size, s.label_w, s.unit);
+      std::printf("%-10s %-18s one a page, cut to --length (%g mm unless told)\n", s.name, size,
+                  sheets::kDefaultLength * 25.4 / 72);
     } else if (s.columns * s.rows == 1) {
       std::printf("%-10s %-18s one a page\n", s.name, size);
     } else {
