@@ -1,6 +1,5 @@
 #include "tests/support/labelraster.h"
 
-#include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
@@ -14,7 +13,6 @@ class Stream {
  public:
   explicit Stream(const std::string& bytes) : bytes_(bytes) {}
   bool AtEnd() const { return at_ == bytes_.size(); }
-  std::size_t Offset() const { return at_; }
   unsigned char Next() {
     if (AtEnd()) Fail("the job ends inside a command");
     return static_cast<unsigned char>(bytes_[at_++]);
@@ -115,8 +113,8 @@ std::vector<PrintedLabel> DecodeLabelWriter(const std::string& bytes) {
         break;
       }
       case 'L':
-        length = in.Next() << 8;
-        length |= in.Next();
+        length = in.Next() * 256;
+        length += in.Next();
         break;
       case 'Q':  // the top margin: no dots of its own
         in.Next();
@@ -209,7 +207,9 @@ std::vector<PrintedLabel> DecodeQlRaster(const std::string& bytes) {
           media.width_mm = in.Next();
           media.length_mm = in.Next();
           told = 0;
-          for (int shift = 0; shift < 32; shift += 8) told |= in.Next() << shift;
+          unsigned count = 0;
+          for (int shift = 0; shift < 32; shift += 8) count |= static_cast<unsigned>(in.Next()) << shift;
+          told = static_cast<int>(count);
           in.Next();
           in.Next();
           break;

@@ -23,7 +23,8 @@ struct PrintedLabel {
 };
 
 // A LabelWriter 400/450's raster commands: each label ends at a form feed
-// (ESC E, or the short ESC G); lines are SYN (as sent) or ETB (run lengths),
+// (the short ESC G between labels, ESC E after the last, which after an
+// ESC G only moves the label out to be torn off); lines are SYN (as sent) or ETB (run lengths),
 // placed by the dot tab (ESC B) and as long as the bytes per line (ESC D).
 // The lines are as wide as the print head (672 dots).
 std::vector<PrintedLabel> DecodeLabelWriter(const std::string& bytes);

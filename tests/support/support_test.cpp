@@ -237,8 +237,8 @@ TEST(LabelRaster, LabelWriterLinesGoWhereTheirCommandsPutThem) {
                           "\x16\x80\x01" +                    // dots 8 and 23
                           "\x17\x83\x0B" +                    // 4 printed, 12 blank: dots 8-11
                           Esc(std::string("f\x01\x02", 3)) +  // two lines skipped
-                          Esc(std::string("B\x00", 2)) + Esc("D\x54") + "\x17\x7F\x7F\x7F\x7F\x7F\x9F" + Esc("E") +
-                          Esc("E");  // a form feed with nothing before it is no label
+                          Esc(std::string("B\x00", 2)) + Esc("D\x54") + "\x17\x7F\x7F\x7F\x7F\x7F\x9F" + Esc("G") +
+                          Esc("E");  // out to be torn off: no further label
   const std::vector<testsupport::PrintedLabel> labels = testsupport::DecodeLabelWriter(job);
   ASSERT_EQ(labels.size(), 1u);
   const testsupport::Bitmap& b = labels[0].dots;
