@@ -32,9 +32,6 @@ using testsupport::WriteFile;
 constexpr int kDpi = 300;
 constexpr int kNear = 2;  // dots
 
-const char* const kLabelWriter = "dymo:0/cups/model/lw450.ppd";
-const char* const kQl = "ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd";
-
 // How CUPS turns lblsheet's landscape page onto the driver's portrait one.
 enum class Turn { kClockwise, kCounterClockwise };
 
@@ -129,16 +126,32 @@ std::string Labels() {
   return bytes;
 }
 
-struct Roll {
-  const char* sheet;
-  std::vector<std::string> options;
+// A printer's driver as lpinfo -m names it, the backend its queue prints
+// through, how its printer's commands are read, and how CUPS turns the page
+// onto the driver's (as lblsheet(1) says).
+struct Driver {
   const char* model;
-  std::vector<std::string> queue_defaults;
   CupsServer::Answer answer;
   std::vector<PrintedLabel> (*decode)(const std::string&);
   Turn turn;
-  // What the printer is told of its label.
+};
+const Driver kLabelWriter{"dymo:0/cups/model/lw450.ppd", CupsServer::Answer::kReady, testsupport::DecodeLabelWriter,
+                          Turn::kClockwise};
+const Driver kQl{"ptouch:0/ppd/ptouch-driver/Brother-QL-570-ptouch-ql.ppd", CupsServer::Answer::kNothing,
+                 testsupport::DecodeQlRaster, Turn::kCounterClockwise};
+
+// What the printer is told of its label: the LabelWriter its length in
+// dots, the QL its width and length in mm.
+struct Told {
   int length_dots, width_mm, length_mm;
+};
+
+struct Roll {
+  const char* sheet;
+  std::vector<std::string> options;
+  const Driver& driver;
+  std::vector<std::string> queue_defaults;
+  Told told;
   // A continuous roll's label: the lines fed, which are the length asked
   // for less the ends the driver leaves unprinted (8.4 points each).
   int fed_lines;
@@ -155,47 +168,17 @@ TEST(RollPrintersTest, EachRollPrintsThroughItsPrintersDriverAsTheManPageSays) {
   constexpr double kTapeMm = 150;
   const int tape_lines = static_cast<int>(kTapeMm / 25.4 * kDpi - 2 * 8.4 / 72 * kDpi + 0.5);
   const Roll rolls[] = {
-      // The LabelWriter is told the 30252's 3.5 inches; it prints what the driver sends from the label's top on.
-      {"30252",
-       {},
-       kLabelWriter,
-       {},
-       CupsServer::Answer::kReady,
-       testsupport::DecodeLabelWriter,
-       Turn::kClockwise,
-       1050,
-       0,
-       0,
-       0},
-      {"DK-1201",
-       {},
-       kQl,
-       {"MediaType=Labels"},
-       CupsServer::Answer::kNothing,
-       testsupport::DecodeQlRaster,
-       Turn::kCounterClockwise,
-       0,
-       29,
-       90,
-       0},
-      {"DK-22205",
-       {"--length", "150mm"},
-       kQl,
-       {"MediaType=Tape"},
-       CupsServer::Answer::kNothing,
-       testsupport::DecodeQlRaster,
-       Turn::kCounterClockwise,
-       0,
-       62,
-       0,
-       tape_lines},
+      {"30252", {}, kLabelWriter, {}, {1050, 0, 0}, 0},  // 3.5 inches at 300 dpi
+      {"DK-1201", {}, kQl, {"MediaType=Labels"}, {0, 29, 90}, 0},
+      {"DK-22205", {"--length", "150mm"}, kQl, {"MediaType=Tape"}, {0, 62, 0}, tape_lines},
   };
   testsupport::ScratchDir dir;
   WriteFile(dir / "LABRIX.LBL", Labels());
   for (const Roll& roll : rolls) {
     SCOPED_TRACE(roll.sheet);
     const std::string queue = std::string("roll-") + roll.sheet;
-    const std::string received = server.AddDriverQueue(queue, roll.model, roll.queue_defaults, roll.answer, &reason);
+    const std::string received =
+        server.AddDriverQueue(queue, roll.driver.model, roll.queue_defaults, roll.driver.answer, &reason);
     ASSERT_FALSE(received.empty()) << reason;
     const std::string pdf = dir / (queue + ".pdf");
     std::vector<std::string> args{LBLSHEET_PATH, dir / "LABRIX.LBL", pdf, "--sheet", roll.sheet, "--print", queue};
@@ -204,20 +187,20 @@ TEST(RollPrintersTest, EachRollPrintsThroughItsPrintersDriverAsTheManPageSays) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_TRUE(server.WaitJobsDone(60000, &reason)) << reason;
 
-    const std::vector<PrintedLabel> printed = roll.decode(ReadFile(received));
+    const std::vector<PrintedLabel> printed = roll.driver.decode(ReadFile(received));
     ASSERT_EQ(printed.size(), 4u) << "an address label and three QSO labels";
     for (std::size_t page = 0; page < printed.size(); ++page) {
       const PrintedLabel& label = printed[page];
       const std::string what = std::string(roll.sheet) + " label " + std::to_string(page + 1);
-      EXPECT_EQ(label.length_dots, roll.length_dots) << what;
-      EXPECT_EQ(label.width_mm, roll.width_mm) << what;
-      EXPECT_EQ(label.length_mm, roll.length_mm) << what;
+      EXPECT_EQ(label.length_dots, roll.told.length_dots) << what;
+      EXPECT_EQ(label.width_mm, roll.told.width_mm) << what;
+      EXPECT_EQ(label.length_mm, roll.told.length_mm) << what;
       if (roll.fed_lines) {
         EXPECT_NEAR(label.dots.height, roll.fed_lines, kNear) << what;
       }
       const Bitmap drawn = testsupport::DrawPdfPage(pdf, static_cast<int>(page) + 1, kDpi);
       // The label as printed, turned back, is the page.
-      ExpectSameLines(Turned(label.dots, Back(roll.turn)), drawn, what);
+      ExpectSameLines(Turned(label.dots, Back(roll.driver.turn)), drawn, what);
     }
   }
 }
