@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "dos/ascii.h"
 #include "dos/names.h"
 #include "host/writeall.h"
 
@@ -172,7 +173,7 @@ bool ParseTime(const char* s, std::size_t n, std::int64_t& time) {
 
 bool IsLowerHex(const char* s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f'))) return false;
+    if (!(ascii::IsDigit(s[i]) || (s[i] >= 'a' && s[i] <= 'f'))) return false;
   }
   return true;
 }

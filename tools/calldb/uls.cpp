@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "dos/ascii.h"
 #include "host/writeall.h"
 #include "qlook/calldb.h"
 #include "tools/calldb/asciifold.h"
@@ -53,9 +54,7 @@ bool ParseId(std::string_view s, std::uint32_t& id) {
   return true;
 }
 
-bool Digits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool Digits(std::string_view s) { return std::all_of(s.begin(), s.end(), ascii::IsDigit); }
 
 // Expiry date mm/dd/yyyy as month and year; both 0 when it is not one.
 void ParseExpiry(std::string_view s, std::uint8_t& month, std::uint16_t& year) {
@@ -361,7 +360,7 @@ bool ReadAm(Reading& in, Plan& plan, Dump& d) {
 void FillCall(Slot& slot, std::string_view text) {
   std::string call;
   for (char c : text) {
-    if (c != '"') call += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (c != '"') call += ascii::Upper(c);
   }
   std::string_view kept = Trimmed(call);
   slot.call_cut = kept.size() > kCallRoom;

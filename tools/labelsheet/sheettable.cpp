@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/ascii.h"
+
 namespace sheets {
 
 namespace {
@@ -21,11 +23,9 @@ struct Span {
   std::size_t n;
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameName(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (Lower(*a) != Lower(*b)) return false;
+    if (ascii::Lower(*a) != ascii::Lower(*b)) return false;
   }
   return *a == *b;
 }
@@ -34,7 +34,7 @@ bool Is(Span s, const char* word) {
   const std::size_t n = std::strlen(word);
   if (s.n != n) return false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(s.p[i]) != word[i]) return false;
+    if (ascii::Lower(s.p[i]) != word[i]) return false;
   }
   return true;
 }
@@ -61,8 +61,8 @@ double TakeUnit(Span& s, char* unit) {
   if (Is(tail, "pt")) scale = 1;
   if (scale == 0) return 0;
   if (unit) {
-    unit[0] = Lower(tail.p[0]);
-    unit[1] = Lower(tail.p[1]);
+    unit[0] = ascii::Lower(tail.p[0]);
+    unit[1] = ascii::Lower(tail.p[1]);
     unit[2] = '\0';
   }
   s.n -= 2;
