@@ -91,6 +91,10 @@ void MarkLabelled(const ListResult& list, const std::unordered_set<std::string>&
   }
   for (const ContactEdits& c : list.contacts) {
     if (!has_label[c.line]) continue;
+    if (c.already_sent) {
+      ++marking.already_sent;
+      continue;
+    }
     marking.edits.insert(marking.edits.end(), list.edits.begin() + static_cast<std::ptrdiff_t>(c.first),
                          list.edits.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
     ++marking.marked;

@@ -21,6 +21,7 @@ std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t siz
 struct Marking {
   std::vector<Edit> edits;                 // for MarkedLog
   std::size_t marked = 0;                  // contacts
+  std::size_t already_sent = 0;            // contacts with a label that were sent before
   std::size_t labelled = 0;                // stations with a label
   std::vector<const Station*> unlabelled;  // stations without one, in the log's order
 };

@@ -51,7 +51,9 @@ void Usage(std::FILE* to) {
       "can look up stands in it (\"VIA K3MGR\"), else to its CALL.\n"
       "\n"
       "CHOICE:\n"
-      "  --all             every contact, not only those whose QSL_SENT is R or Q\n"
+      "  --unsent          every contact not yet sent: any QSL_SENT but Y and I, an\n"
+      "                    empty or missing one too (by default only R or Q)\n"
+      "  --all             every contact, sent ones too (they are not marked again)\n"
       "  --since YYYYMMDD  only contacts whose QSO_DATE is that day or later\n"
       "  --via LETTERS     only contacts whose QSL_SENT_VIA is one of the letters,\n"
       "                    separated by commas (B bureau, D direct, E electronic,\n"
@@ -198,9 +200,11 @@ std::string Filters(const calllist::Choice& choice) {
 
 // Why the contacts not chosen were not.
 std::string NotChosenReason(const calllist::Choice& choice) {
+  std::string reason = "not owed a card";
+  if (choice.unsent) reason = "sent or ignored (QSL_SENT Y or I)";
+  if (choice.all) reason = "ignored (QSL_SENT I)";
   const std::string filters = Filters(choice);
-  if (filters.empty()) return "not owed a card";
-  return choice.all ? "not matching " + filters : "not owed a card or not matching " + filters;
+  return filters.empty() ? reason : reason + " or not matching " + filters;
 }
 
 void TellNotes(const std::string& log, const std::string& bytes, const calllist::ListResult& r) {
@@ -238,10 +242,19 @@ int NothingToWrite(const calllist::Choice& choice, const calllist::ListResult& r
   }
   if (r.chosen > 0) return Fail(kNothingToWrite, "no chosen contact gave a line; nothing written");
   const std::string filters = Filters(choice);
-  if (choice.all) return Fail(kNothingToWrite, "no contact matches " + filters + "; nothing written");
-  return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" +
-                                   (filters.empty() ? std::string() : " and matches " + filters) +
-                                   "; many logs leave QSL_SENT empty: --all takes every contact; nothing written");
+  const std::string matching = filters.empty() ? std::string() : " and matches " + filters;
+  if (choice.all)
+    return Fail(kNothingToWrite, "no contact has a QSL_SENT but I (ignore)" + matching + "; nothing written");
+  if (choice.unsent) {
+    return Fail(kNothingToWrite, "no contact is unsent (QSL_SENT neither Y nor I)" + matching + "; nothing written");
+  }
+  if (r.unsent_elsewhere == 0) {
+    return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" + matching + "; nothing written");
+  }
+  return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" + matching + ", but " +
+                                   Plural(r.unsent_elsewhere, "contact is", "contacts are") +
+                                   " not yet sent (QSL_SENT N, empty or missing: many loggers write N for \"not yet "
+                                   "sent\"): --unsent takes every contact not yet sent; nothing written");
 }
 
 // `bytes` written and flushed to the disc beside `path`, ready to replace it.
@@ -300,12 +313,17 @@ int ListStep(const Command& cmd) {
     return NothingToWrite(cmd.choice, result);
   }
 
+  // The same list again keeps its file, and with it the time the mark step
+  // compares the label file's with.
+  std::string old;
+  const bool unchanged = wholefile::Read(list.c_str(), wholefile::Takes::kRegularOnly, old) && old == result.list;
   replacefile::CatchSignals();
   replacefile::File file;
-  if (!Stage(file, list, result.list) || !replacefile::Commit(file)) {
+  if (!unchanged && (!Stage(file, list, result.list) || !replacefile::Commit(file))) {
     return Fail(kCannotWrite, WhyNotWritten(file) + "; nothing written");
   }
-  std::string lines = Plural(result.listed, "line", "lines") + " written to " + list;
+  std::string lines = Plural(result.listed, "line", "lines") +
+                      (unchanged ? ": " + list + " already holds them and is left as it was" : " written to " + list);
   if (cmd.choice.part != 0) {
     const std::size_t first = (cmd.choice.part - 1) * static_cast<std::size_t>(labrix::MaxCalls) + 1;
     lines += ", part " + std::to_string(cmd.choice.part) + " of " + std::to_string(result.parts) + " (stations " +
@@ -426,8 +444,10 @@ int MarkStep(const Command& cmd) {
     return Fail(kCannotWrite, WhyNotWritten(out_file) + "; the log is not marked" +
                                   (cmd.missing_name ? ", " + f.missing + " is written" : std::string()));
   }
-  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s; %s labelled, %s without a label\n", f.out.c_str(),
-               Plural(marking.marked, "contact", "contacts").c_str(), today,
+  const std::string already =
+      marking.already_sent == 0 ? std::string() : ", " + std::to_string(marking.already_sent) + " already sent";
+  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s%s; %s labelled, %s without a label\n", f.out.c_str(),
+               Plural(marking.marked, "contact", "contacts").c_str(), today, already.c_str(),
                Plural(marking.labelled, "station", "stations").c_str(),
                Plural(marking.unlabelled.size(), "station", "stations").c_str());
   return kDone;
@@ -457,6 +477,7 @@ int UnknownOption(const std::string& word, const option* options) {
 int Run(int argc, char** argv) {
   static const option kOptions[] = {
       {"all", no_argument, nullptr, 'a'},
+      {"unsent", no_argument, nullptr, 'u'},
       {"since", required_argument, nullptr, 's'},
       {"via", required_argument, nullptr, 'v'},
       {"part", required_argument, nullptr, 'k'},
@@ -480,6 +501,10 @@ int Run(int argc, char** argv) {
       case 'a':
         cmd.choice.all = true;
         cmd.choosing.push_back("--all");
+        break;
+      case 'u':
+        cmd.choice.unsent = true;
+        cmd.choosing.push_back("--unsent");
         break;
       case 's':
         if (!ValidDay(optarg)) return UsageError("--since wants a day as YYYYMMDD, not '" + std::string(optarg) + "'");
@@ -517,6 +542,9 @@ int Run(int argc, char** argv) {
       default:
         return UnknownOption(WordAt(argc, argv, from), kOptions);
     }
+  }
+  if (cmd.choice.all && cmd.choice.unsent) {
+    return UsageError("--unsent and --all: choose one (--unsent takes the contacts not yet sent, --all every one)");
   }
   if (optind == argc) return UsageError("no log given");
   if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");

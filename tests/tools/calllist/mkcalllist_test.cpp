@@ -263,6 +263,81 @@ TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
   }
 }
 
+// What each choice takes by QSL_SENT, and that the mark step never changes a
+// contact already sent, nor takes one to be ignored.
+TEST(MkcalllistTest, AContactSentStaysAsItIsAndOneIgnoredIsNeverTaken) {
+  ScratchDir dir;
+  const std::string sent = Contact("K0AAF", "Y", "<QSL_SDATE:8>20190601");
+  const std::string ignored = Contact("K0AAG", "I");
+  const std::string sent_lower = Contact("K0AAH", "y");
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R") + Contact("K0AAB", "Q") + Contact("K0AAC", "N") +
+                                 Contact("K0AAD", "") + Contact("K0AAE", "", "<QSL_SENT:0>") + sent + ignored +
+                                 sent_lower);
+  struct Choice {
+    std::vector<std::string> options;
+    std::vector<std::string> calls;
+    const char* left_out;
+  };
+  const Choice chosen[] = {
+      {{}, {"K0AAA", "K0AAB"}, "6 not owed a card"},
+      {{"--unsent"}, {"K0AAA", "K0AAB", "K0AAC", "K0AAD", "K0AAE"}, "3 sent or ignored (QSL_SENT Y or I)"},
+      {{"--all"}, {"K0AAA", "K0AAB", "K0AAC", "K0AAD", "K0AAE", "K0AAF", "K0AAH"}, "1 ignored (QSL_SENT I)"},
+  };
+  for (const Choice& c : chosen) {
+    std::vector<std::string> args{"log.adi"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ChildResult r = Mkcalllist(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), c.calls) << r.err;
+    EXPECT_NE(r.err.find(std::string("mkcalllist: left out: ") + c.left_out + ", "), std::string::npos) << r.err;
+  }
+  std::string labels;
+  for (const char* call : {"K0AAA", "K0AAB", "K0AAC", "K0AAD", "K0AAE", "K0AAF", "K0AAG", "K0AAH"}) {
+    labels += Block(call);
+  }
+  WriteFile(dir / "LABRIX.LBL", labels);
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--all", "--mark-sent", "out.adi"}, {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string today = "<QSL_SDATE:8>20240301";
+  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", today) + Contact("K0AAB", "Y", today) +
+                                           Contact("K0AAC", "Y", today) +
+                                           Contact("K0AAD", "", "<QSL_SENT:1>Y" + today) +
+                                           Contact("K0AAE", "", "<QSL_SENT:1>Y" + today) + sent + ignored + sent_lower);
+  EXPECT_NE(r.err.find("mkcalllist: out.adi: 5 contacts marked sent on 20240301, 2 already sent; 7 stations "
+                       "labelled, 0 stations without a label\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// Listing again after printing leaves the list as it is, its time too, so
+// that the labels are still newer than their list.
+TEST(MkcalllistTest, TheSameListAgainLeavesTheFileAsItIs) {
+  ScratchDir dir;
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "TOLV.LBL").c_str(), times, 0), 0);
+  WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
+  struct stat before;
+  ASSERT_EQ(stat((dir / "TOLV.LBL").c_str(), &before), 0);
+  ChildResult r = Mkcalllist(dir, {"log.adi"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("1 chosen, 1 line: TOLV.LBL already holds them and is left as it was\n"), std::string::npos)
+      << r.err;
+  struct stat after;
+  ASSERT_EQ(stat((dir / "TOLV.LBL").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Another list replaces it.
+  WriteFile(dir / "log.adi", Contact("N0AAA", "R"));
+  r = Mkcalllist(dir, {"log.adi"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("1 line written to TOLV.LBL"), std::string::npos) << r.err;
+  EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), std::vector<std::string>{"N0AAA"});
+}
+
 TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
   ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
@@ -283,10 +358,26 @@ TEST(MkcalllistTest, WhenNothingIsChosenSaysSoAndWritesNothing) {
   WriteFile(dir / "TOLV.LBL", "1$OLD$\r\n");
   ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("no contact is owed a card"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("--all"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mkcalllist: no contact is owed a card (QSL_SENT R or Q), but 2 contacts are not yet sent "
+                       "(QSL_SENT N, empty or missing: many loggers write N for \"not yet sent\"): --unsent takes "
+                       "every contact not yet sent; nothing written\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), "1$OLD$\r\n");
   EXPECT_FALSE(fs::exists(dir / "out.adi"));
+  // Sent and ignored contacts are no hint; --unsent and --all say what they looked for.
+  WriteFile(dir / "log.adi", Contact("K0AAA", "Y") + Contact("N0AAA", "I"));
+  const std::pair<std::vector<std::string>, std::string> told[] = {
+      {{"log.adi"}, "mkcalllist: no contact is owed a card (QSL_SENT R or Q); nothing written\n"},
+      {{"log.adi", "--unsent"}, "mkcalllist: no contact is unsent (QSL_SENT neither Y nor I); nothing written\n"},
+      {{"log.adi", "--all", "--since", "20250101"},
+       "mkcalllist: no contact has a QSL_SENT but I (ignore) and matches --since; nothing written\n"},
+  };
+  for (const auto& [args, message] : told) {
+    r = Mkcalllist(dir, args);
+    EXPECT_EQ(r.status, 3) << args.back();
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
   WriteFile(dir / "log.adi", Contact("G4ABC", "R") + Contact("", "R"));
   r = Mkcalllist(dir, {"log.adi"});
   EXPECT_EQ(r.status, 3);
@@ -558,6 +649,7 @@ TEST(MkcalllistTest, CommandLine) {
       {{"a.adi", "--mark-sent"}, "--mark-sent wants a value"},
       {{"a.adi", "--mark-sent", "out.adi", "-o", "TOLV.LBL"}, "-o with --mark-sent: the mark step writes no call list"},
       {{"a.adi", "--labels", "LABRIX.LBL"}, "--labels belongs to the mark step"},
+      {{"a.adi", "--all", "--unsent"}, "--unsent and --all: choose one"},
       {{"a.adi", "--missing", "m.txt"}, "--missing belongs to the mark step"},
   };
   ScratchDir dir;
