@@ -349,12 +349,14 @@ bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
   }
   char options[RuleOf(Setting::kSheet).size];
   if (!CopyEnv(Setting::kSheet, options, sizeof options, reason, sizeof reason)) return false;
-  char* argv[sheetoptions::kMaxSheetWords + 5];
+  char* argv[sheetoptions::kMaxSheetWords + 6];
   int words = 0;
   argv[0] = const_cast<char*>("lblsheet");
   if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason))
     return false;
   int i = 1 + words;
+  // The label program records its print runs itself.
+  argv[i++] = const_cast<char*>("--no-record");
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");
   argv[i++] = const_cast<char*>("/proc/self/fd/0");

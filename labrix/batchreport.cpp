@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "dos/discmark.h"
 #include "dos/printer.h"
 #include "host/cp437.h"
 #include "host/errorstream.h"
@@ -52,6 +54,8 @@ struct NoLabel {
   std::string text;
 };
 std::vector<NoLabel> no_label;
+
+int record_error = 0;  // the first failure of the print record
 
 bool ending_noted = false;
 Ending ending = Ending::kDesigned;
@@ -253,12 +257,20 @@ void NoteCommand(char key) {
   if (!ending_noted && command == 'D') emptied = true;
   if (!ending_noted && command == 'P') printed = true;
   list_read = true;
+  if (command == 0 && !quiet && dos::IsSampleDisc(CdromDrive.CStr())) {
+    Line(std::string(CdromDrive.CStr()) +
+         " is the sample disc of fictional stations: no log is marked sent from its labels");
+  }
   command = key;
   if (key != 'S') return;
   searching = true;
   if (quiet) return;
   Line("looking up " + Count(CallCount, "call", "calls") + " on " + CdromDrive.CStr());
   ShowProgress();
+}
+
+void NoteRecordFailure(int error) {
+  if (batch && record_error == 0) record_error = error;
 }
 
 int BatchExitCode(int designed) {
@@ -270,6 +282,9 @@ int BatchExitCode(int designed) {
 void WriteBatchReport(const char* exit_text) {
   if (!quiet) Summary();
   NoLabels();
+  if (record_error != 0) {
+    Line(std::string("the print record LABRIX.PRT could not be written: ") + std::strerror(record_error));
+  }
   for (const std::string& line : ending_lines) Line(line);
   if (!ended_by_window) {
     for (std::string_view text = exit_text; !text.empty();) {

@@ -48,6 +48,9 @@ void NoteEnding(Ending ending, const std::vector<std::string>& lines);
 bool EndingNoted();
 // The batch run's operator answered `key` at the main menu.
 void NoteCommand(char key);
+// The print record could not be written or its label file read: the
+// system's error number.
+void NoteRecordFailure(int error);
 
 // The exit code of an orderly way out that the design ends with `designed`:
 // in a batch run that an ending window stopped, that ending's.

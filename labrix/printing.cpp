@@ -10,6 +10,7 @@
 #include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
+#include "labrix/record.h"
 #include "labrix/search.h"
 #include "screen/console.h"
 #include "screen/windows.h"
@@ -80,8 +81,9 @@ bool AbortLayout() {
 }
 
 // Hands the run to a printer that takes whole runs (a job, a PDF), asking
-// again until it is taken or dropped.
-void EndRun() {
+// again until it is taken or dropped; true when it was taken (a printer
+// that takes each line takes the run as its lines went).
+bool EndRun() {
   dos::PathText found, sheet_program;
   FindProgram("lblsheet", found);
   if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
@@ -89,15 +91,17 @@ void EndRun() {
     console::CheckBreak();
     if (!AskRetry()) {
       dos::DropPrintRun();
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 void PrintFile() {
   if (const int error = dos::Reset(LabelFile)) dos::RunError(error);
   dos::BeginPrintRun();
   dos::Text<255> line;
+  std::int64_t taken = 0;  // lines the printer took, from the first
   while (!dos::Eof(LabelFile) && !StopFlag) {
     CheckAbort();
     const std::uint8_t x = console::WhereX();
@@ -107,9 +111,13 @@ void PrintFile() {
     dos::ReadLn(LabelFile, line);
     console::Write({line.Data(), line.Length()});
     console::WriteLn();
-    if (!PrintLine(line)) StopFlag = true;
+    if (PrintLine(line)) {
+      ++taken;
+    } else {
+      StopFlag = true;
+    }
   }
-  EndRun();
+  RecordPrint(EndRun() ? taken : 0);
   for (int i = 0; i < 4; ++i) console::WriteLn();
   dos::Close(LabelFile);
   console::WriteLn("Last record printed.");
@@ -174,6 +182,7 @@ void EraseLabelFile() {
       NoteEnding(Ending::kNotEmptied);
     } else {
       dos::Close(LabelFile);
+      RecordErase();
       console::Write("Erased old LABRIX.LBL file.");
     }
     console::Delay(1000);

@@ -9,6 +9,7 @@
 #include "labrix/batchreport.h"
 #include "labrix/control.h"
 #include "labrix/operator.h"
+#include "labrix/record.h"
 #include "screen/console.h"
 #include "screen/windows.h"
 
@@ -19,13 +20,16 @@ dos::Text<31> CaptureLine;
 
 namespace {
 
+// The ways out of a search: its record line first, for the blocks it appended.
 [[noreturn]] void CaptureFailure() {
+  EndSearchRecord();
   ExitScreen();
   FallingTone();
   ExitWith("I/O ERROR attempting to open TEMP.DAT file.", 1);
 }
 
 [[noreturn]] void AppendFailure() {
+  EndSearchRecord();
   ExitScreen();
   FallingTone();
   ExitWith("I/O ERROR attempting append to LABRIX.LBL file.", 1);
@@ -140,6 +144,7 @@ void SearchCall(const CallEntry& entry) {
   dos::WriteLn(LabelFile);
   dos::WriteLn(LabelFile);
   dos::Close(LabelFile);
+  NoteBlockAppended();
   NoteAnswer(entry, answer);
   console::Write("  * * ");
   WriteText(entry.FullCall);
@@ -157,12 +162,14 @@ void SearchCdrom() {
   if (dos::FileSize(LabelByteFile) > 0) AskAddMore();
   if (LastKey != 'A') {
     OpenSearchWindow();
+    BeginSearchRecord();
     FindLookupProgram();
     console::ClrScr();
     for (int i = 1; i <= CallCount; ++i) {
       CheckAbort();
       if (!StopFlag) SearchCall(CallTable[i]);
     }
+    EndSearchRecord();
     console::WriteLn();
     console::Delay(600);
   }

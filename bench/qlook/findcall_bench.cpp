@@ -24,7 +24,7 @@ const std::string& DiscFile() {
       for (std::int32_t n = 0; n < RecordCount; ++n) {
         records.push_back(MakeRecord(GeneratedStation(static_cast<std::uint32_t>(n))));
       }
-      std::string failure = WriteDisc(disc, records);
+      std::string failure = WriteDisc(disc, records, DiscKind::kSample);
       if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
     }
     return file;

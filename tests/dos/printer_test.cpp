@@ -257,7 +257,8 @@ TEST_F(PdfPrinterTest, TheRunAfterALineFeedGoesToTheSheetProgram) {
   ASSERT_TRUE(dos::TryPrinterLn(dos::Text<16>("\x0E* N0CALL *")));
   ASSERT_TRUE(dos::TryPrinterLn(dos::Text<16>("NAME")));
   ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
-  EXPECT_EQ(ReadFile("args"), "[--sheet][L7160][--start][7][--offset][-1.5,2][--][/proc/self/fd/0][-labels.pdf]");
+  EXPECT_EQ(ReadFile("args"),
+            "[--sheet][L7160][--start][7][--offset][-1.5,2][--no-record][--][/proc/self/fd/0][-labels.pdf]");
   EXPECT_EQ(ReadFile("run"), "\r\n\x0E* N0CALL *\r\nNAME\r\n");
   // The next run holds only its own lines; one that printed nothing runs nothing.
   ASSERT_EQ(unlink("run"), 0);
@@ -307,7 +308,7 @@ TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
   unsetenv("FAIL");
   setenv("LABRIX_SHEET", "--sheet=5163", 1);
   ASSERT_TRUE(dos::EndPrintRun(program_.c_str()));
-  EXPECT_EQ(ReadFile("args"), "[--sheet=5163][--][/proc/self/fd/0][labels.pdf]");
+  EXPECT_EQ(ReadFile("args"), "[--sheet=5163][--no-record][--][/proc/self/fd/0][labels.pdf]");
   EXPECT_EQ(ReadFile("run"), "K0AAA\r\n");
   // A dropped run is gone.
   dos::BeginPrintRun();

@@ -144,7 +144,9 @@ TEST(PrintRecordLineTest, ReadsNoDamagedLine) {
 }
 
 TEST(PrintRecordLineTest, SplitsTextByTheDosLineRules) {
-  const std::string text = "a\r\nb\rc\nd\r\r\n\x1A" "e\r\n";
+  const std::string text =
+      "a\r\nb\rc\nd\r\r\n\x1A"
+      "e\r\n";
   std::vector<std::string> lines;
   std::size_t pos = 0, start = 0, end = 0;
   while (dos::NextTextLine(text.data(), text.size(), pos, start, end)) lines.push_back(text.substr(start, end - start));

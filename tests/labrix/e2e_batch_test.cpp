@@ -170,7 +170,9 @@ TEST_F(E2eBatch, ReportsEveryCallWithoutALabelWithoutATerminal) {
   WriteFile("TOLV.LBL", list + "7$N0AAA$\r\n8$QQ3$\r\n");
   WriteFile("LABRIX.LBL", "old\r\n");
   std::vector<std::string> lines = Lines(WithoutATerminal());
-  ASSERT_GE(lines.size(), 11u);
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "labrix: disc is the sample disc of fictional stations: no log is marked sent from its labels");
+  lines.erase(lines.begin());
   EXPECT_EQ(lines[0], "labrix: looking up 2048 calls on disc");
   for (int tenth = 1; tenth <= 10; ++tenth) {
     EXPECT_EQ(lines[static_cast<std::size_t>(tenth)].rfind("labrix: " + std::to_string(tenth * 10) + "% (", 0), 0u)

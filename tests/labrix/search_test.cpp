@@ -350,6 +350,7 @@ TEST_F(SearchTest, CallsReachTheLookupProgramOnlyAsLiteralWords) {
   EXPECT_EQ(ReadFile("LABRIX.LBL"), expected);
   auto after = Tree(dir);
   after.erase(dir + "/LABRIX.LBL");
+  after.erase(dir + "/LABRIX.PRT");
   after.erase(dir + "/temp.dat");
   auto unchanged = before;
   unchanged.erase(dir + "/LABRIX.LBL");

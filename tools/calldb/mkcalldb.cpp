@@ -58,7 +58,9 @@ std::string UsageText() {
                 "\n"
                 "Generated station n (record n, from 0) is n in mixed radix, least significant first:\n"
                 "prefix (K N W AA KA KB KC KD NA WA), third, second, first suffix letter (A-Z), digit.\n"
-                "So record 0 is K0AAA, 1 N0AAA, 9 WA0AAA, 10 K0AAB, 260 K0ABA; at most %u stations.\n",
+                "So record 0 is K0AAA, 1 N0AAA, 9 WA0AAA, 10 K0AAB, 260 K0ABA; at most %u stations.\n"
+                "Generated stations are fictional: their disc gets the sample mark DISC/cdb0/sample,\n"
+                "and no log is marked sent from its labels. A CSV or licence disc removes the mark.\n",
                 kDefaultCount, kGeneratedMax);
   return text;
 }
@@ -179,7 +181,7 @@ int FromCsv(const std::string& disc, const Options& o) {
   for (const Station& s : stations) records.push_back(MakeRecord(s));
   SortRecords(records);
   const Companion companion{o.report, log.Report()};
-  failure = WriteDisc(disc, records, o.report.empty() ? nullptr : &companion);
+  failure = WriteDisc(disc, records, DiscKind::kStations, o.report.empty() ? nullptr : &companion);
   if (!failure.empty()) return Fail(failure);
   Written(records.size(), disc);
   log.PrintSummary(stderr, o.report);
@@ -200,7 +202,7 @@ int Generated(const std::string& disc, std::uint32_t count) {
   records.reserve(count);
   for (std::uint32_t n = 0; n < count; ++n) records.push_back(MakeRecord(GeneratedStation(n)));
   SortRecords(records);
-  const std::string failure = WriteDisc(disc, records);
+  const std::string failure = WriteDisc(disc, records, DiscKind::kSample);
   if (!failure.empty()) return Fail(failure);
   Written(records.size(), disc);
   return 0;

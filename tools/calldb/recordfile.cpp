@@ -5,6 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "dos/discmark.h"
 #include "dos/names.h"
 #include "qlook/calldb.h"
 #include "tools/replacefile.h"
@@ -58,6 +62,10 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash == 0 ? 1 : slash);
 }
 
+constexpr char kSampleMarkText[] =
+    "This disc folder holds fictional sample stations written by mkcalldb.\n"
+    "No log is marked sent from labels found on it.\n";
+
 }  // namespace
 
 Record MakeRecord(const Station& station) {
@@ -79,6 +87,8 @@ void SortRecords(std::vector<Record>& records) { std::sort(records.begin(), reco
 
 std::string DatabasePath(const std::string& disc) { return Resolved(disc + "/" + DefaultDatabasePath); }
 
+std::string SampleMarkPath(const std::string& disc) { return Resolved(disc + "/" + dos::kSampleMarkPath); }
+
 bool NamesDatabase(const std::string& disc, const std::string& path) {
   const std::string database = DatabasePath(disc), other = Resolved(path);
   if (names::SameTarget(database.c_str(), other.c_str())) return true;
@@ -89,14 +99,16 @@ bool NamesDatabase(const std::string& disc, const std::string& path) {
   return !error && names::SameButCase(a.c_str(), b.c_str());
 }
 
-std::string WriteDisc(const std::string& disc, const std::vector<Record>& records, const Companion* companion) {
+std::string WriteDisc(const std::string& disc, const std::vector<Record>& records, DiscKind kind,
+                      const Companion* companion) {
   static_assert(sizeof(Record) == kRecordSize, "records lie back to back");
   if (!MakeDirectory(disc)) return Failure("cannot make the folder", disc);
   const std::string path = DefaultDatabasePath;
   const std::string folder = Resolved(disc + "/" + path.substr(0, path.rfind('/')));
   if (!MakeDirectory(folder)) return Failure("cannot make the folder", folder);
   const std::string target = DatabasePath(disc);
-  replacefile::File file, other;
+  const std::string mark = SampleMarkPath(disc);
+  replacefile::File file, other, marked;
   auto failed = [&](const replacefile::File& f) {
     errno = f.error;
     if (f.failed == replacefile::Failed::kFolder) return Failure("cannot create a file in", FolderOf(f.path));
@@ -115,10 +127,30 @@ std::string WriteDisc(const std::string& disc, const std::vector<Record>& record
       return failed(other);
     }
   }
+  // The sample's mark is in place before its database, so that no moment
+  // shows fictional stations as a real disc; another database's mark goes
+  // only once that database is in place.
+  struct stat st;
+  const bool was_marked = lstat(mark.c_str(), &st) == 0;
+  if (kind == DiscKind::kSample) {
+    if (!replacefile::Begin(marked, mark.c_str(), 0644)) {
+      replacefile::Discard(file);
+      return failed(marked);
+    }
+    replacefile::Write(marked, kSampleMarkText, sizeof kSampleMarkText - 1);
+    if (!replacefile::Commit(marked)) {
+      replacefile::Discard(file);
+      return failed(marked);
+    }
+  }
   if (!replacefile::Commit(file)) {
+    if (kind == DiscKind::kSample && !was_marked) unlink(mark.c_str());  // the old database stays
     if (companion) replacefile::Discard(other);
     return failed(file);
   }
   if (companion && !replacefile::Commit(other)) return failed(other);
+  if (kind != DiscKind::kSample && was_marked && unlink(mark.c_str()) != 0) {
+    return Failure("the stations are written, but cannot remove the sample disc's mark", mark);
+  }
   return {};
 }

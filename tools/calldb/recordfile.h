@@ -36,10 +36,18 @@ std::string DatabasePath(const std::string& disc);
 // exists yet, by the disc's rule that names match whatever their case.
 bool NamesDatabase(const std::string& disc, const std::string& path);
 
+// The sample disc's mark in the disc folder `disc` (see dos/discmark.h).
+std::string SampleMarkPath(const std::string& disc);
+
+// What the records are: the generated fictional stations, or real ones.
+enum class DiscKind { kSample, kStations };
+
 // Writes the records, as they are ordered, as the database of the disc
 // folder `disc`, at DatabasePath (created where missing; an existing
 // database is replaced whole, under the name it already has), and
 // `companion` where there is one; neither is replaced unless both are
-// written. Returns an empty text on success, else what failed.
-std::string WriteDisc(const std::string& disc, const std::vector<Record>& records,
+// written. A sample gets the sample mark before its database is replaced;
+// any other database's replacing is followed by the mark's removal.
+// Returns an empty text on success, else what failed.
+std::string WriteDisc(const std::string& disc, const std::vector<Record>& records, DiscKind kind,
                       const Companion* companion = nullptr);

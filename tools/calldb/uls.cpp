@@ -575,7 +575,7 @@ int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& re
   }
   SortRecords(records);
   const Companion companion{report, log.Report()};
-  std::string failure = WriteDisc(disc, records, report.empty() ? nullptr : &companion);
+  std::string failure = WriteDisc(disc, records, DiscKind::kStations, report.empty() ? nullptr : &companion);
   if (!failure.empty()) {
     std::fprintf(stderr, "mkcalldb: %s\n", failure.c_str());
     return 1;

@@ -1,6 +1,7 @@
 // lblsheet: lays the label printer's byte stream out on label sheets as a
 // PDF, with a PNG preview of the first page, and prints it through CUPS.
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "dos/names.h"
+#include "dos/printrecord.h"
 #include "host/cupsjob.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
@@ -37,6 +39,7 @@ const char* start_text = "1";
 const char* offset_text = "0,0";
 bool outline;
 bool list_sheets;
+bool no_record;
 
 sheets::Table table;
 // The outputs while they are written, for the last resort to remove.
@@ -60,6 +63,8 @@ void Usage() {
       "  --png OUT.png    also writes the first page as a 96 dpi picture\n"
       "  --print QUEUE    also prints the PDF on that CUPS queue ('' for the default)\n"
       "  --list-sheets    prints the sheets with their sizes\n"
+      "  --no-record      writes no line to the print record LABRIX.PRT beside the\n"
+      "                   label file (for labrix, which records its print runs)\n"
       "\n"
       "Further sheets go in ~/.config/labrix/sheets, in the form of the installed\n"
       "table (see lblsheet(1)).\n",
@@ -87,13 +92,18 @@ int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
-  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kHelp, kVersion };
-  static const option options[] = {
-      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
-      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
-      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
-      {"list-sheets", no_argument, nullptr, kList},    {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kNoRecord, kHelp, kVersion };
+  static const option options[] = {{"sheet", required_argument, nullptr, kSheet},
+                                   {"start", required_argument, nullptr, kStart},
+                                   {"offset", required_argument, nullptr, kOffset},
+                                   {"outline", no_argument, nullptr, kOutline},
+                                   {"png", required_argument, nullptr, kPng},
+                                   {"print", required_argument, nullptr, kPrint},
+                                   {"list-sheets", no_argument, nullptr, kList},
+                                   {"no-record", no_argument, nullptr, kNoRecord},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
@@ -126,6 +136,9 @@ int ParseOptions(int argc, char** argv) {
         break;
       case kList:
         list_sheets = true;
+        break;
+      case kNoRecord:
+        no_record = true;
         break;
       case kHelp:
         Usage();
@@ -284,11 +297,30 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
   return true;
 }
 
-int Print(const drawing::Job& job, const std::string& pdf) {
+// The print record beside a label file that is a file (not a pipe): a line
+// for the labels just handed to `target`, all the whole blocks laid out.
+void Record(const std::string& bytes, const std::string& target) {
+  struct stat st;
+  if (no_record || stat(label_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  dos::PrintRecordLine line;
+  line.kind = dos::RecordKind::kPrint;
+  const dos::BlockDigest blocks =
+      dos::DigestBlocks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), -1);
+  line.blocks = blocks.blocks;
+  std::snprintf(line.digest, sizeof line.digest, "%s", blocks.hex);
+  std::snprintf(line.target, sizeof line.target, "%s", target.c_str());
+  if (const int error = dos::AppendRecordLine(label_path, line)) {
+    std::fprintf(stderr, "lblsheet: cannot write the print record %s beside %s: %s\n", dos::kPrintRecordName,
+                 label_path, std::strerror(error));
+  }
+}
+
+int Print(const drawing::Job& job, const std::string& pdf, const std::string& bytes) {
   char reason[512];
   const cupsjob::Paper paper{job.sheet->page_w, job.sheet->page_h};
   if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason, sizeof reason,
                       &paper)) {
+    Record(bytes, std::string("cups:") + print_queue);
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";
@@ -347,7 +379,8 @@ int Run(int argc, char** argv) {
     return Fail("cannot write %s: %s", png_path, replacefile::Why(png_file));
   }
   if (!replacefile::Commit(pdf_file)) return Fail("cannot write %s: %s", pdf_path, replacefile::Why(pdf_file));
-  return print_queue ? Print(job, printed) : 0;
+  Record(bytes, std::string("pdf:") + pdf_path);
+  return print_queue ? Print(job, printed, bytes) : 0;
 }
 
 }  // namespace

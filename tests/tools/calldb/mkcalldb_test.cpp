@@ -150,8 +150,10 @@ TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "disc/CDB0/QUORBIT.129").size(), 2u * 129);
   EXPECT_EQ(std::filesystem::status(dir / "disc/CDB0/QUORBIT.129").permissions(), std::filesystem::perms(0600));
+  // The database and the sample's mark beside it, nothing else.
   EXPECT_EQ(
-      std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"), std::filesystem::directory_iterator()), 1);
+      std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"), std::filesystem::directory_iterator()), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir / "disc/CDB0/sample"));
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
 }
 

@@ -546,7 +546,7 @@ TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
   ChildResult good = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf"});
   ASSERT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(ReadFile(dir / "out.pdf").substr(0, 5), "%PDF-");
-  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"LABRIX.LBL", "out.pdf"}));
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"LABRIX.LBL", "LABRIX.PRT", "out.pdf"}));
   struct stat st;
   ASSERT_EQ(stat((dir / "out.pdf").c_str(), &st), 0);
   EXPECT_EQ(
