@@ -194,6 +194,10 @@ struct Maker {
       result.list += text + "\r\n";
       ++result.listed;
     }
+    if (choice.mark && choice.part != 0) {
+      result.part_lists.resize(part);
+      result.part_lists[part - 1] += text + "\r\n";
+    }
     return line;
   }
 

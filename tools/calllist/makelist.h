@@ -68,7 +68,10 @@ struct ListResult {
   std::vector<LogNote> notes;
   std::vector<Station> stations;  // in the log's order
   std::string list;               // TOLV.LBL: the chosen part, numbered from 1, or all
-  std::vector<Edit> edits;        // for every chosen contact with a line
+  // With `mark` and a part chosen: every part's TOLV.LBL, part k at k - 1,
+  // as --part k writes it.
+  std::vector<std::string> part_lists;
+  std::vector<Edit> edits;  // for every chosen contact with a line
   std::vector<ContactEdits> contacts;
 };
 

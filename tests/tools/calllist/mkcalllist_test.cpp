@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/printrecord.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
@@ -77,6 +78,44 @@ std::size_t Entries(const ScratchDir& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 }
 
+constexpr const char* kRecordTime = "2024-03-01T12:00:00Z";
+
+// A line of the print record: the fields joined by tabs, ending CR LF.
+std::string RecordLine(const std::vector<std::string>& fields) {
+  std::string line = kRecordTime;
+  for (const std::string& field : fields) line += "\t" + field;
+  return line + "\r\n";
+}
+
+// The digest of the first `blocks` blocks of a label file's bytes, as the
+// print record holds it.
+std::string Digest(const std::string& labels, std::int64_t blocks) {
+  return dos::DigestBlocks(reinterpret_cast<const unsigned char*>(labels.data()), labels.size(), blocks).hex;
+}
+
+// The record lines of a search of a real disc that wrote every block of
+// the label file `labels`, named `name`, and of a print run of its first
+// `printed` blocks (all by default).
+std::string SearchedAndPrinted(const std::string& name, const std::string& labels, std::int64_t printed = -1) {
+  const std::int64_t blocks =
+      dos::DigestBlocks(reinterpret_cast<const unsigned char*>(labels.data()), labels.size(), -1).blocks;
+  if (printed < 0) printed = blocks;
+  return RecordLine({"erase", name}) + RecordLine({"search", name, "1", std::to_string(blocks), "real"}) +
+         RecordLine({"print", name, "labels.prn", std::to_string(printed), Digest(labels, printed)});
+}
+
+// The label file at `path` recorded as searched and printed whole in the
+// LABRIX.PRT beside it.
+void Printed(const fs::path& path) {
+  WriteFile(path.parent_path() / "LABRIX.PRT", SearchedAndPrinted(path.filename().string(), ReadFile(path.string())));
+}
+
+// What the mark step tells of a label file printed whole by Printed.
+std::string PrintedLine(const std::string& name, std::size_t blocks) {
+  return "mkcalllist: " + name + ": " + std::to_string(blocks) + " of " + std::to_string(blocks) +
+         (blocks == 1 ? " block" : " blocks") + " printed to labels.prn at " + kRecordTime + "\n";
+}
+
 // The fixture log's mailing up to the labels: its call list, and a label
 // file with blocks in both heading styles, an "improper format" block, a
 // block of a station not on the list, and no block for KB0AAA/P or NA0AAA.
@@ -87,6 +126,7 @@ void ListAndLabel(const ScratchDir& dir) {
   WriteFile(dir / "LABRIX.LBL", Block("K0AAA") + Block("N0AAA", true) + Block("AA0AAA", false, false) +
                                     Block("KA0AAA/KH6") + Block("VE3/KC0AAA") + Block("W9XYZ") + Block("KD0AAA") +
                                     Block("K0AAB"));
+  Printed(dir / "LABRIX.LBL");
 }
 
 TEST(MkcalllistTest, TurnsTheFixtureLogIntoTheCallList) {
@@ -123,12 +163,12 @@ TEST(MkcalllistTest, MarksOnlyTheContactsWhoseStationGotALabelAndNamesTheRest) {
     told += "mkcalllist: without a label: " + call + ": " + why + "\n";
   }
   EXPECT_EQ(ReadFile(dir / "missing.txt"), file);
-  EXPECT_EQ(r.err, told +
-                       "mkcalllist: marked.adi: 9 contacts marked sent on 20240301; 6 stations labelled, 5 stations "
-                       "without a label\n");
+  EXPECT_EQ(r.err, PrintedLine("LABRIX.LBL", 8) + told +
+                       "mkcalllist: marked.adi: 9 contacts marked sent on 20240301; 6 stations printed, 5 without a "
+                       "label\n");
   EXPECT_EQ(ReadFile(dir / "log.adi"), Fixture("fixture.adi"));
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
-  EXPECT_EQ(Entries(dir), 5u) << "a temporary file left";
+  EXPECT_EQ(Entries(dir), 6u) << "a temporary file left";
 }
 
 TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
@@ -136,6 +176,7 @@ TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
   ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
   WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
+  Printed(dir / "LABRIX.LBL");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=1704153599"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", "<QSL_SDATE:8>20240101"));
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=tomorrow"});
@@ -150,6 +191,7 @@ TEST(MkcalllistTest, TheMarkStepTakesTheLabelFileNamedAndTheCallListBesideIt) {
   fs::create_directory(dir / "Run");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "Run/tolv.lbl"}).status, 0);
   WriteFile(dir / "Run/labrix.lbl", Block("N0AAA", true));
+  Printed(dir / "Run/labrix.lbl");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--labels", "run/LABRIX.LBL"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301") + dx);
@@ -166,8 +208,7 @@ TEST(MkcalllistTest, AnEmptyLabelFileNewerThanTheListMarksNothingAndNamesEverySt
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "out.adi"), Fixture("fixture.adi"));
   EXPECT_EQ(Count(ReadFile(dir / "missing.txt"), "\n"), 11u);
-  EXPECT_NE(r.err.find("0 contacts marked sent on 20240301; 0 stations labelled, 11 stations without a label"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("0 contacts marked sent on 20240301; 0 stations printed, 11 without a label"), std::string::npos)
       << r.err;
 }
 
@@ -296,6 +337,7 @@ TEST(MkcalllistTest, AContactSentStaysAsItIsAndOneIgnoredIsNeverTaken) {
     labels += Block(call);
   }
   WriteFile(dir / "LABRIX.LBL", labels);
+  Printed(dir / "LABRIX.LBL");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--all", "--mark-sent", "out.adi"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string today = "<QSL_SDATE:8>20240301";
@@ -304,7 +346,7 @@ TEST(MkcalllistTest, AContactSentStaysAsItIsAndOneIgnoredIsNeverTaken) {
                                            Contact("K0AAD", "", "<QSL_SENT:1>Y" + today) +
                                            Contact("K0AAE", "", "<QSL_SENT:1>Y" + today) + sent + ignored + sent_lower);
   EXPECT_NE(r.err.find("mkcalllist: out.adi: 5 contacts marked sent on 20240301, 2 already sent; 7 stations "
-                       "labelled, 0 stations without a label\n"),
+                       "printed, 0 without a label\n"),
             std::string::npos)
       << r.err;
 }
@@ -318,6 +360,7 @@ TEST(MkcalllistTest, TheSameListAgainLeavesTheFileAsItIs) {
   const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, (dir / "TOLV.LBL").c_str(), times, 0), 0);
   WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
+  Printed(dir / "LABRIX.LBL");
   struct stat before;
   ASSERT_EQ(stat((dir / "TOLV.LBL").c_str(), &before), 0);
   ChildResult r = Mkcalllist(dir, {"log.adi"});
@@ -554,7 +597,8 @@ TEST(MkcalllistTest, AFileThatCannotBeWrittenReplacesNothing) {
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
 }
 
-// 5,000 stations: three parts of the label program's 2,048.
+// 5,000 stations: three parts of the label program's 2,048, each listed
+// from the same log in a folder of its own and marked in one step.
 TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   ScratchDir dir;
   std::string log;
@@ -564,17 +608,22 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   ChildResult r = Mkcalllist(dir, {"log.adi", "--since", "20240101"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("mkcalllist: warning: 5000 lines, and the label program reads only the first 2048: the list "
-                       "makes 3 parts; write one part at a time, the first with: mkcalllist log.adi --since 20240101 "
-                       "--part 1\n"),
+                       "makes 3 parts. List each part from this log in a folder of its own, the first with: "
+                       "mkcalllist log.adi --since 20240101 --part 1 -o part1/TOLV.LBL; print each part in its "
+                       "folder; then mark all parts at once: mkcalllist log.adi --since 20240101 --mark-sent OUT.adi "
+                       "--labels part1/LABRIX.LBL --labels part2/LABRIX.LBL --labels part3/LABRIX.LBL\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(Count(ReadFile(dir / "TOLV.LBL"), "\r\n"), 5000u);
 
-  r = Mkcalllist(dir, {"log.adi", "--part", "3"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("904 lines written to TOLV.LBL, part 3 of 3 (stations 4097 to 5000)"), std::string::npos)
+  for (const char* part : {"1", "2", "3"}) {
+    fs::create_directory(dir / ("p" + std::string(part)));
+    r = Mkcalllist(dir, {"log.adi", "--part", part, "-o", "p" + std::string(part) + "/TOLV.LBL"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_NE(r.err.find("904 lines written to p3/TOLV.LBL, part 3 of 3 (stations 4097 to 5000)"), std::string::npos)
       << r.err;
-  const std::string part3 = ReadFile(dir / "TOLV.LBL");
+  const std::string part3 = ReadFile(dir / "p3/TOLV.LBL");
   const std::vector<std::string> calls = Calls(part3);
   ASSERT_EQ(calls.size(), 904u);
   EXPECT_EQ(calls.front(), GeneratedStation(4096).call);
@@ -583,24 +632,94 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   EXPECT_NE(part3.find("\r\n904$" + calls.back() + "$"), std::string::npos);
   EXPECT_EQ(part3.find("\r\n905$"), std::string::npos);
 
-  // Part 2 printed, all but its first station found.
-  ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--part", "2"}).status, 0);
-  std::string labels;
-  for (std::uint32_t n = 2049; n < 4096; ++n) labels += Block(GeneratedStation(n).call);
-  WriteFile(dir / "LABRIX.LBL", labels);
-  r = Mkcalllist(dir, {"log.adi", "--part", "2", "--mark-sent", "out.adi", "--missing", "missing.txt"}, {kMarch1});
+  // Each part searched: every station but station 0 found. Part 2's print
+  // run ended after 2,000 of its 2,048 blocks.
+  const std::pair<std::uint32_t, std::uint32_t> ranges[] = {{1, 2048}, {2048, 4096}, {4096, 5000}};
+  for (int k = 0; k < 3; ++k) {
+    std::string labels;
+    for (std::uint32_t n = ranges[k].first; n < ranges[k].second; ++n) labels += Block(GeneratedStation(n).call);
+    const fs::path folder = dir / ("p" + std::to_string(k + 1));
+    WriteFile(folder / "LABRIX.LBL", labels);
+    WriteFile(folder / "LABRIX.PRT", SearchedAndPrinted("LABRIX.LBL", labels, k == 1 ? 2000 : -1));
+  }
+  const std::vector<std::string> mark = {"log.adi",       "--mark-sent", "out.adi",       "--missing",
+                                         "missing.txt",   "--labels",    "p1/LABRIX.LBL", "--labels",
+                                         "p2/LABRIX.LBL", "--labels",    "p3/labrix.lbl"};
+  r = Mkcalllist(dir, mark, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("2047 contacts marked sent on 20240301; 2047 stations labelled, 1 station without a label"),
+  EXPECT_NE(r.err.find("mkcalllist: p1/LABRIX.LBL: part 1 of 3: 2047 of 2047 blocks printed to labels.prn at "
+                       "2024-03-01T12:00:00Z\n"
+                       "mkcalllist: p2/LABRIX.LBL: part 2 of 3: 2000 of 2048 blocks printed to labels.prn at "
+                       "2024-03-01T12:00:00Z\n"
+                       "mkcalllist: p3/LABRIX.LBL: part 3 of 3: 904 of 904 blocks printed to labels.prn at "
+                       "2024-03-01T12:00:00Z\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(ReadFile(dir / "missing.txt"), GeneratedStation(2048).call + "\t" + kNotFound + "\n");
-  std::string marked;
+  EXPECT_NE(r.err.find("mkcalllist: out.adi: 4951 contacts marked sent on 20240301; 4951 stations printed, 48 "
+                       "labelled but not printed, 1 without a label\n"),
+            std::string::npos)
+      << r.err;
+  std::string marked, missing = GeneratedStation(0).call + "\t" + kNotFound + "\n";
   for (std::uint32_t n = 0; n < 5000; ++n) {
-    const bool sent = n > 2048 && n < 4096;
+    const bool sent = n > 0 && (n < 2048 + 2000 || n >= 4096);
     const std::string call = GeneratedStation(n).call;
     marked += sent ? Contact(call, "Y", "<QSL_SDATE:8>20240301") : Contact(call, "R");
+    if (n >= 4048 && n < 4096) missing += call + "\tlabelled but not printed\n";
   }
   EXPECT_TRUE(ReadFile(dir / "out.adi") == marked);
+  EXPECT_EQ(ReadFile(dir / "missing.txt"), missing);
+
+  // The parts not given are named, each station once.
+  r = Mkcalllist(dir,
+                 {"log.adi", "--mark-sent", "out2.adi", "--missing", "missing2.txt", "--labels", "p3/LABRIX.LBL",
+                  "--labels", "p1/LABRIX.LBL"},
+                 {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2951 contacts marked sent on 20240301; 2951 stations printed, 2048 in parts not given, 1 "
+                       "without a label\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("mkcalllist: not marked: " + GeneratedStation(2048).call +
+                       ": in part 2 of 3, whose labels were not given\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Count(ReadFile(dir / "missing2.txt"), "\n"), 2049u);
+
+  // One stale part refuses the whole step, and its steps name that part.
+  const timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "p2/LABRIX.LBL").c_str(), old, 0), 0);
+  r = Mkcalllist(dir, mark);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("mkcalllist: the label file p2/LABRIX.LBL is older than its call list p2/TOLV.LBL; nothing "
+                       "written\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("  1. list:  mkcalllist log.adi --part 2 -o p2/TOLV.LBL\n"
+                       "  2. print: labrix DISC in p2/, then S and P\n"
+                       "  3. mark:  mkcalllist log.adi --mark-sent out.adi --labels p1/LABRIX.LBL --labels "
+                       "p2/LABRIX.LBL --labels p3/labrix.lbl\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(ReadFile(dir / "out.adi") == marked);
+  EXPECT_EQ(ReadFile(dir / "missing.txt"), missing);
+
+  // --part with several label files, and one part given twice.
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "o.adi", "--part", "1", "--labels", "p1/LABRIX.LBL", "--labels",
+                       "p3/LABRIX.LBL"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("mkcalllist: --part with several --labels: each label file's part is found by the TOLV.LBL "
+                       "beside it\n"),
+            std::string::npos)
+      << r.err;
+  fs::create_directory(dir / "again");
+  fs::copy(dir / "p3", dir / "again", fs::copy_options::recursive);
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "o.adi", "--labels", "p3/LABRIX.LBL", "--labels", "again/LABRIX.LBL"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("mkcalllist: --labels p3/LABRIX.LBL and --labels again/LABRIX.LBL hold the same part 3 of the "
+                       "list\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "o.adi"));
 
   r = Mkcalllist(dir, {"log.adi", "--part", "4"});
   EXPECT_EQ(r.status, 3);
@@ -621,10 +740,13 @@ TEST(MkcalllistTest, StationsPastTheLabelProgramsLimitAreNotMarked) {
   WriteFile(dir / "log.adi", log);
   ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
   WriteFile(dir / "LABRIX.LBL", labels);
+  Printed(dir / "LABRIX.LBL");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Count(ReadFile(dir / "out.adi"), "<QSL_SENT:1>Y"), 2048u);
-  EXPECT_NE(r.err.find("without a label: " + GeneratedStation(2049).call + ": " + kNotFound), std::string::npos);
+  EXPECT_NE(r.err.find("not marked: " + GeneratedStation(2049).call + ": in part 2 of 2, whose labels were not given"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(MkcalllistTest, CommandLine) {
