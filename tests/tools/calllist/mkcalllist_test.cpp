@@ -212,6 +212,135 @@ TEST(MkcalllistTest, AnEmptyLabelFileNewerThanTheListMarksNothingAndNamesEverySt
       << r.err;
 }
 
+// The fixture's label file against print records: which of its eight blocks
+// count as printed, and when the step is refused. Its stations' blocks are
+// 1, 2, 4, 5, 7 and 8; block 3 has no address and block 6 is of a station
+// not on the list.
+TEST(MkcalllistTest, ThePrintRecordSaysWhichLabelsWerePrinted) {
+  ScratchDir fixture;
+  ListAndLabel(fixture);
+  const std::string labels = ReadFile(fixture / "LABRIX.LBL");
+  const auto search = [](const char* first, const char* count, const char* disc) {
+    return RecordLine({"search", "LABRIX.LBL", first, count, disc});
+  };
+  const auto print = [&](std::int64_t blocks, const std::string& name = "LABRIX.LBL") {
+    return RecordLine({"print", name, "labels.prn", std::to_string(blocks), Digest(labels, blocks)});
+  };
+  const std::string erase = RecordLine({"erase", "LABRIX.LBL"});
+  const std::string other =
+      RecordLine({"print", "LABRIX.LBL", "labels.prn", "2", Digest(Block("W1AW") + Block("K1A"), 2)});
+  const std::string all = "; 6 stations printed, 5 without a label\n";
+  struct Case {
+    const char* what;
+    std::string record;  // none when "-"
+    std::vector<std::string> options;
+    int status;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a print run that ended after five blocks",
+       search("1", "8", "real") + print(5),
+       {},
+       0,
+       {"mkcalllist: LABRIX.LBL: 5 of 8 blocks printed to labels.prn at 2024-03-01T12:00:00Z\n",
+        "mkcalllist: not marked: KD0AAA: labelled but not printed\n",
+        "; 4 stations printed, 2 labelled but not printed, 5 without a label\n"}},
+      {"the last print of the file counts",
+       search("1", "8", "real") + print(8) + print(3),
+       {},
+       0,
+       {"; 2 stations printed, 4 labelled but not printed, 5 without a label\n"}},
+      {"prints of other bytes, of another file and a damaged line are passed over",
+       search("1", "8", "real") + print(8) + other + print(8, "labrix.lbl").substr(0, 30) + "\r\n" +
+           print(8, "labrix.lbl") + print(3).replace(0, 4, "20x4"),
+       {},
+       0,
+       {"8 of 8 blocks printed", all}},
+      {"no record",
+       "-",
+       {},
+       5,
+       {"mkcalllist: no print of the labels in LABRIX.LBL is recorded in LABRIX.PRT, which does not exist (labels "
+        "printed by other means are marked with --printed-elsewhere); nothing written\n"}},
+      {"no print of these labels",
+       search("1", "8", "real") + other,
+       {},
+       5,
+       {"mkcalllist: no print of the labels in LABRIX.LBL is recorded in LABRIX.PRT (labels printed by other means "
+        "are marked with --printed-elsewhere); nothing written\n"}},
+      {"the sample disc",
+       search("1", "8", "sample") + print(8),
+       {},
+       5,
+       {"mkcalllist: LABRIX.LBL: 6 labels to be marked came from a search of the sample disc, whose stations are "
+        "fictional (the first: K0AAA, block 1)\n",
+        "mkcalllist: a label marks a contact sent only when a search of a callbook disc made from real station data "
+        "wrote it (mkcalldb DISC --uls or --csv); nothing written\n",
+        "the steps go in this order:\n"}},
+      {"the sample disc for a block of no station",
+       search("1", "5", "real") + search("6", "1", "sample") + search("7", "2", "real") + print(8),
+       {},
+       0,
+       {all}},
+      {"blocks no search wrote",
+       search("1", "4", "real") + print(8),
+       {},
+       5,
+       {"mkcalllist: LABRIX.LBL: 3 labels to be marked came from no search recorded in LABRIX.PRT (the first: "
+        "VE3/KC0AAA, block 5)\n"}},
+      {"a real search after the sample's erase",
+       search("1", "8", "sample") + erase + search("1", "8", "real") + print(8),
+       {},
+       0,
+       {all}},
+      {"an erase after the search",
+       search("1", "8", "real") + print(8) + erase,
+       {},
+       5,
+       {"6 labels to be marked came from no search recorded in LABRIX.PRT (the first: K0AAA, block 1)"}},
+      {"printed elsewhere",
+       search("1", "8", "real"),
+       {"--printed-elsewhere"},
+       0,
+       {"mkcalllist: LABRIX.LBL: 8 blocks, printed by other means (--printed-elsewhere)\n",
+        "; 6 stations printed elsewhere, 5 without a label\n"}},
+      {"printed elsewhere from the sample disc",
+       search("1", "8", "sample"),
+       {"--printed-elsewhere"},
+       5,
+       {"6 labels to be marked came from a search of the sample disc"}},
+      {"printed elsewhere with no record",
+       "-",
+       {"--printed-elsewhere"},
+       5,
+       {"6 labels to be marked came from no search recorded in LABRIX.PRT"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ListAndLabel(dir);
+    fs::remove(dir / "LABRIX.PRT");
+    if (c.record != "-") WriteFile(dir / "LABRIX.PRT", c.record);
+    std::vector<std::string> args = {"log.adi", "--mark-sent", "out.adi", "--missing", "missing.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ChildResult r = Mkcalllist(dir, args, {kMarch1});
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    for (const std::string& told : c.told) EXPECT_NE(r.err.find(told), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(fs::exists(dir / "out.adi"), c.status == 0) << c.what;
+    EXPECT_EQ(fs::exists(dir / "missing.txt"), c.status == 0) << c.what;
+    EXPECT_EQ(ReadFile(dir / "log.adi"), Fixture("fixture.adi")) << c.what;
+    EXPECT_EQ(ReadFile(dir / "LABRIX.LBL"), labels) << c.what;
+  }
+  // A record that is not a file.
+  ScratchDir dir;
+  ListAndLabel(dir);
+  fs::remove(dir / "LABRIX.PRT");
+  fs::create_directory(dir / "labrix.prt");
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("mkcalllist: the print record labrix.prt: is a folder; nothing written\n"), std::string::npos)
+      << r.err;
+}
+
 TEST(MkcalllistTest, RefusesLabelsThatDoNotGoWithTheLog) {
   struct Case {
     const char* what;
