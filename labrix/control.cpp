@@ -155,6 +155,7 @@ void BindFiles() {
       {"LABRIX.LBL", "the label file LABRIX.LBL"},
       {"TOLV.LBL", "the call list TOLV.LBL"},
       {"temp.dat", "the capture file TEMP.DAT"},
+      {"LABRIX.PRT", "the print record LABRIX.PRT"},
   };
   dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
 }

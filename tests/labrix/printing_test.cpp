@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -111,6 +112,31 @@ TEST_F(PrintTest, EscThenAPrintsOneMoreLineThenStops) {
   EXPECT_EQ(Tones(), (std::vector<unsigned>{820, 1600, 1399, 1198, 997, 796, 595}));  // no rising tone
   EXPECT_FALSE(StopFlag);
   EXPECT_EQ(ReadFile("LABRIX.LBL"), kBlock1 + kBlock2);
+}
+
+// The record counts the whole blocks among the lines a stopped run printed.
+TEST_F(PrintTest, TheRecordCountsTheWholeBlocksPrintedBeforeAStop) {
+  const struct {
+    int stop_at;  // Esc at the key test before this line, which still prints; 0: never
+    int blocks;
+  } cases[] = {{5, 0}, {6, 1}, {11, 1}, {12, 2}, {0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop_at);
+    WriteFile("LABRIX.LBL", kBlock1 + kBlock2);
+    WriteFile("printer.out", "");
+    unlink((dir + "/LABRIX.PRT").c_str());
+    if (c.stop_at > 0) {
+      machine.keyboard.TypeAtPoll(machine.keyboard.Polls() + c.stop_at, 27);
+      machine.keyboard.Press('a');
+    }
+    EXPECT_EQ(Run(PrintLabels), -1);
+    const std::string printed = ReadFile("printer.out");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), c.stop_at > 0 ? c.stop_at : 12);
+    const std::string record = ReadFile("LABRIX.PRT");
+    EXPECT_NE(record.find("\tprint\tLABRIX.LBL\t" + dir + "/printer.out\t" + std::to_string(c.blocks) + "\t"),
+              std::string::npos)
+        << record;
+  }
 }
 
 TEST_F(PrintTest, EscThenAnotherKeyGoesOn) {
@@ -266,6 +292,7 @@ TEST_F(PrintTest, TheProgramsOwnFilesAsThePrinterAreRefused) {
       {"pdf:LABRIX.LBL", "refused: it is the label file LABRIX.LBL"},
       {"pdf:./Tolv.Lbl", "refused: it is the call list TOLV.LBL"},
       {"pdf:temp.dat", "refused: it is the capture file TEMP.DAT"},
+      {"labrix.prt", "refused: it is the print record LABRIX.PRT"},
       {"pdf:notes.txt", "refused: it exists and is not a PDF"},
   };
   // Printing into the label file itself would never end: a file-size limit

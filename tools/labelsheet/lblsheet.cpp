@@ -297,11 +297,12 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
   return true;
 }
 
-// The print record beside a label file that is a file (not a pipe): a line
-// for the labels just handed to `target`, all the whole blocks laid out.
+// The print record beside a label file that is a file of its own (not a
+// pipe, nor a link such as /dev/stdin, whose folder is not the file's): a
+// line for the labels just handed to `target`, all the whole blocks laid out.
 void Record(const std::string& bytes, const std::string& target) {
   struct stat st;
-  if (no_record || stat(label_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (no_record || lstat(label_path, &st) != 0 || !S_ISREG(st.st_mode)) return;
   dos::PrintRecordLine line;
   line.kind = dos::RecordKind::kPrint;
   const dos::BlockDigest blocks =

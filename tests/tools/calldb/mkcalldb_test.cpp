@@ -157,6 +157,36 @@ TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
 }
 
+// The generated stations are fictional: their disc carries the sample mark
+// from before its database is in place; any other database written there
+// takes the mark away once it is in place, and only then.
+TEST(MkcalldbSampleMarkTest, TheSampleIsMarkedUntilAnotherDatabaseIsInPlace) {
+  ScratchDir dir;
+  ASSERT_EQ(Mkcalldb({dir / "disc", "--count", "2"}).status, 0);
+  EXPECT_NE(ReadFile(dir / "disc/cdb0/sample").find("fictional"), std::string::npos);
+  const std::string sample = ReadFile(DiscFile(dir / "disc"));
+  WriteFile(dir / "bad.csv", kHeader + "QRS2AB,,,,,,,,,,,\n");
+  EXPECT_EQ(Mkcalldb({dir / "disc", "--csv", dir / "bad.csv"}).status, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "disc/cdb0/sample"));
+  EXPECT_EQ(ReadFile(DiscFile(dir / "disc")), sample);
+  WriteFile(dir / "s.csv", kHeader + "Q3VW,,,,,,,,,,,\n");
+  ASSERT_EQ(Mkcalldb({dir / "disc", "--csv", dir / "s.csv"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0/sample"));
+  EXPECT_EQ(ReadFile(DiscFile(dir / "disc")).size(), 129u);
+
+  // The mark as another disc spells it.
+  WriteFile(dir / "cd/CDB0/QUORBIT.129", sample);
+  WriteFile(dir / "cd/CDB0/SAMPLE", "");
+  ASSERT_EQ(Mkcalldb({dir / "cd", "--csv", dir / "s.csv"}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "cd/CDB0/SAMPLE"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "cd/CDB0/sample"));
+
+  // A sample that cannot replace a real database leaves it unmarked.
+  std::filesystem::create_directories(dir / "real/cdb0/quorbit.129");
+  EXPECT_EQ(Mkcalldb({dir / "real", "--count", "2"}).status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "real/cdb0/sample"));
+}
+
 TEST(MkcalldbArgumentsTest, HelpAndMistakesNamingTheWordAtFault) {
   ChildResult help = Mkcalldb({"--help"});
   EXPECT_EQ(help.status, 0);

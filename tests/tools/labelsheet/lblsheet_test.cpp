@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/printrecord.h"
 #include "tests/support/child.h"
 #include "tests/support/cupsserver.h"
 #include "tests/support/files.h"
@@ -655,6 +656,68 @@ TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
     EXPECT_GT(r.err.size(), told.size() + 1) << "no reason given";
     EXPECT_EQ(ReadPdf(dir / "late.pdf").size(), 2u);
   }
+}
+
+// The print record beside the label file, each line read back: its target,
+// blocks and digest.
+std::vector<std::string> RecordLines(const std::string& path) {
+  const std::string text = ReadFile(path);
+  std::vector<std::string> lines;
+  std::size_t pos = 0, start = 0, end = 0;
+  while (dos::NextTextLine(text.data(), text.size(), pos, start, end)) {
+    dos::PrintRecordLine line;
+    if (!dos::ParseRecordLine(text.data() + start, end - start, line) || line.kind != dos::RecordKind::kPrint) {
+      lines.push_back("unreadable: " + text.substr(start, end - start));
+      continue;
+    }
+    lines.push_back(std::string(line.label_name) + " " + line.target + " " + std::to_string(line.blocks) + " " +
+                    line.digest);
+  }
+  return lines;
+}
+
+// What lblsheet drew whole, and the jobs CUPS accepted, go into the record
+// in the label file's folder; nothing else does.
+TEST(LblsheetTest, RecordsEachPdfWrittenAndEachJobAcceptedBesideTheLabelFile) {
+  if (!testsupport::CupsServer::Installed()) GTEST_SKIP() << "cupsd is not installed (Debian package cups)";
+  testsupport::CupsServer server;
+  std::string reason;
+  ASSERT_TRUE(server.Start(&reason)) << reason;
+  ASSERT_FALSE(server.AddRawQueue("sheets", &reason).empty()) << reason;
+  TempDir dir;
+  const std::string bytes = Blocks(1, 3) + "a label cut short\r\n";
+  WriteFile(dir / "mail/labrix.lbl", bytes);
+  const std::string digest =
+      dos::DigestBlocks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 3).hex;
+  const std::string record = dir / "mail/LABRIX.PRT";
+
+  ChildResult r = Lblsheet({"mail/labrix.lbl", "out.pdf"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(RecordLines(record), (std::vector<std::string>{"labrix.lbl pdf:out.pdf 3 " + digest}));
+  r = Lblsheet({dir / "mail/labrix.lbl", dir / "a.pdf", "--print", "sheets"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(server.WaitJobsDone(10000, &reason)) << reason;
+  r = Lblsheet({dir / "mail/labrix.lbl", dir / "b.pdf", "--print", "nosuchqueue"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(RecordLines(record),
+            (std::vector<std::string>{
+                "labrix.lbl pdf:out.pdf 3 " + digest, "labrix.lbl pdf:" + dir / "a.pdf" + " 3 " + digest,
+                "labrix.lbl cups:sheets 3 " + digest, "labrix.lbl pdf:" + dir / "b.pdf" + " 3 " + digest}));
+
+  // Refused, drawn for the label program, or drawn from a pipe: no line.
+  const std::string before = ReadFile(record);
+  EXPECT_EQ(Lblsheet({dir / "mail/labrix.lbl", dir / "c.pdf", "--sheet", "none"}).status, 2);
+  r = Lblsheet({dir / "mail/labrix.lbl", dir / "d.pdf", "--no-record", "--print", "sheets"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* command :
+       {"exec \"$0\" /dev/stdin e.pdf <mail/labrix.lbl", "/bin/cat mail/labrix.lbl | \"$0\" /dev/stdin e.pdf"}) {
+    r = RunChild({"/bin/sh", "-c", command, LBLSHEET_PATH}, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadPdf(dir / "e.pdf").size(), 1u);
+  }
+  EXPECT_EQ(ReadFile(record), before);
+  EXPECT_FALSE(fs::exists(dir / "LABRIX.PRT"));
 }
 
 // A server that ends the connection at once: the PDF stays, and the message
