@@ -495,9 +495,11 @@ int ReadPrinted(const Command& cmd, LabelSet& set) {
 }
 
 // Refuses the step when a station would be marked from a label that no
-// search of a real callbook disc made; kDone when none would.
+// search of a real callbook disc made, naming the first such label of each
+// label file and kind; kDone when none would.
 int Untrusted(const Command& cmd, const std::vector<LabelSet>& sets, const calllist::Marking& marking) {
   if (marking.untrusted.empty()) return kDone;
+  const LabelSet* refused = nullptr;
   for (const LabelSet& set : sets) {
     for (const calllist::BlockSource source : {calllist::BlockSource::kSample, calllist::BlockSource::kUnsearched}) {
       std::size_t count = 0;
@@ -507,6 +509,7 @@ int Untrusted(const Command& cmd, const std::vector<LabelSet>& sets, const calll
         if (count++ == 0) first = &u;
       }
       if (count == 0) continue;
+      if (!refused) refused = &set;
       const std::string from = source == calllist::BlockSource::kSample
                                    ? "a search of the sample disc, whose stations are fictional"
                                    : "no search recorded in " + set.record;
@@ -515,16 +518,10 @@ int Untrusted(const Command& cmd, const std::vector<LabelSet>& sets, const calll
                    first->station->call.c_str(), first->block);
     }
   }
-  for (const LabelSet& set : sets) {
-    for (const calllist::Untrusted& u : marking.untrusted) {
-      if (u.part != set.part) continue;
-      return Stale(cmd,
-                   "a label marks a contact sent only when a search of a callbook disc made from real station data "
-                   "wrote it (mkcalldb DISC --uls or --csv)",
-                   set);
-    }
-  }
-  return kDone;
+  return Stale(cmd,
+               "a label marks a contact sent only when a search of a callbook disc made from real station data "
+               "wrote it (mkcalldb DISC --uls or --csv)",
+               *refused);
 }
 
 // What was taken from one label file.

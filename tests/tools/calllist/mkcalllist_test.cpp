@@ -680,10 +680,15 @@ TEST(MkcalllistTest, NoOutputIsAnInputOrTheOtherOutput) {
       {"log.adi", "--mark-sent", "sub/new.adi", "--missing", "sub/../sub/new.adi"},
       {"log.adi", "--mark-sent", "new.adi", "--missing", "LABRIX.LBL"},
       {"log.adi", "--mark-sent", "new.adi", "--missing", "Tolv.Lbl"},
+      {"log.adi", "--mark-sent", "labrix.prt"},
+      {"log.adi", "--mark-sent", "new.adi", "--missing", "./LABRIX.PRT"},
+      {"log.adi", "--mark-sent", "new.adi", "--labels", "LABRIX.LBL", "--labels", "labrix.lbl"},
   };
+  const std::string record = ReadFile(dir / "LABRIX.PRT");
   for (const auto& args : refused) {
     const ChildResult r = Mkcalllist(dir, args);
     EXPECT_EQ(r.status, 2) << args.back() << r.err;
+    EXPECT_EQ(ReadFile(dir / "LABRIX.PRT"), record) << args.back();
     EXPECT_EQ(ReadFile(dir / "log.adi"), log) << args.back();
     EXPECT_EQ(ReadFile(dir / "LABRIX.LBL"), labels) << args.back();
     EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl")) << args.back();
@@ -902,6 +907,7 @@ TEST(MkcalllistTest, CommandLine) {
       {{"a.adi", "--labels", "LABRIX.LBL"}, "--labels belongs to the mark step"},
       {{"a.adi", "--all", "--unsent"}, "--unsent and --all: choose one"},
       {{"a.adi", "--missing", "m.txt"}, "--missing belongs to the mark step"},
+      {{"a.adi", "--printed-elsewhere"}, "--printed-elsewhere belongs to the mark step"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
