@@ -51,7 +51,8 @@ bool AskRetry() {
   WriteCut(dos::PrinterReason());
   console::WriteLn();
   console::WriteLn("(R)etry or (A)bort");
-  NoteEnding(Ending::kPrinterNotReady);
+  // The report gives the name and the reason whole, not cut to the window.
+  NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
   WaitKey();
   while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
     Beep();
@@ -84,9 +85,8 @@ bool AbortLayout() {
 // again until it is taken or dropped; true when it was taken (a printer
 // that takes each line takes the run as its lines went).
 bool EndRun() {
-  dos::PathText found, sheet_program;
-  FindProgram("lblsheet", found);
-  if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
+  dos::PathText sheet_program;
+  FindSheetProgram(sheet_program);
   while (!dos::EndPrintRun(sheet_program.CStr(), AbortLayout)) {
     console::CheckBreak();
     if (!AskRetry()) {
@@ -135,6 +135,13 @@ void ShowEmptyFile() {
 }
 
 }  // namespace
+
+void FindSheetProgram(dos::PathText& sheet_program) {
+  dos::PathText found;
+  FindProgram("lblsheet", found);
+  sheet_program.Clear();
+  if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
+}
 
 void PrintLabels() {
   screen::DlgX = 26;

@@ -15,6 +15,7 @@
 
 #include "dos/names.h"
 #include "dos/printrecord.h"
+#include "host/infoword.h"
 #include "labrix/callrule.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
@@ -32,62 +33,60 @@ constexpr int kNothingToWrite = 3;
 constexpr int kCannotWrite = 4;
 constexpr int kStale = 5;
 
-// The status after --help or --version: an answer that could not be
-// written is no success.
-int Answered() { return std::fflush(stdout) == 0 ? kDone : kCannotWrite; }
+constexpr infoword::OptionLine kOptions[] = {
+    {"--unsent", "every contact not yet sent: any QSL_SENT but Y and I, an empty or missing one too"},
+    {"--all", "every contact but QSL_SENT I, those sent too (the mark leaves them as they are)"},
+    {"--since YYYYMMDD", "only contacts whose QSO_DATE is that day or later"},
+    {"--via LETTERS", "only contacts whose QSL_SENT_VIA is one of the letters, as D,B (bureau, direct ...)"},
+    {"--part K", "only the K-th run of 2048 stations, from 1 (the label program reads 2048 calls)"},
+    {"-o FILE", "the call list to write (TOLV.LBL by default; a tolv.lbl is the same file)"},
+    {"--mark-sent FILE", "the marked log to write (today is UTC; SOURCE_DATE_EPOCH sets it); no call list"},
+    {"--labels FILE",
+     "a label file of step 2 (LABRIX.LBL by default; once a part), its TOLV.LBL and LABRIX.PRT beside it"},
+    {"--printed-elsewhere", "the labels were printed by other means: every label counts as printed"},
+    {"--missing FILE", "also writes the stations not marked: the call, a tab and the reason"},
+    infoword::kHelpLine,
+    infoword::kVersionLine,
+};
 
-void Usage(std::FILE* to) {
-  std::fputs(
-      "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
-      "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL...] [--missing FILE]\n"
-      "                  [--printed-elsewhere] [CHOICE...]\n"
-      "       mkcalllist --help | --version\n"
-      "\n"
-      "A mailing goes in three steps, in this order:\n"
-      "  1. mkcalllist LOG.adi writes the label program's call list TOLV.LBL: one line\n"
-      "     per station owed a card.\n"
-      "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL, prints them and\n"
-      "     records the print in LABRIX.PRT.\n"
-      "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
-      "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
-      "     station's label was printed, to import back into the logger, and names\n"
-      "     every station not marked.\n"
-      "More than 2048 stations: list each part (--part K) in a folder of its own and\n"
-      "print it there, then mark once with --labels K/LABRIX.LBL for every part.\n"
-      "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
-      "can look up stands in it (\"VIA K3MGR\"), else to its CALL.\n"
-      "\n"
-      "CHOICE:\n"
-      "  --unsent          every contact not yet sent: any QSL_SENT but Y and I, an\n"
-      "                    empty or missing one too (by default only R or Q)\n"
-      "  --all             every contact, sent ones too (they are not marked again)\n"
-      "  --since YYYYMMDD  only contacts whose QSO_DATE is that day or later\n"
-      "  --via LETTERS     only contacts whose QSL_SENT_VIA is one of the letters,\n"
-      "                    separated by commas (B bureau, D direct, E electronic,\n"
-      "                    M manager)\n"
-      "  --part K          only the K-th run of 2048 stations, numbered from 1 (the\n"
-      "                    label program reads 2048 calls)\n"
-      "\n"
-      "  -o FILE           the call list to write (TOLV.LBL by default; a tolv.lbl in\n"
-      "                    another case is the same file)\n"
-      "  --mark-sent FILE  the marked log to write (today is UTC; SOURCE_DATE_EPOCH\n"
-      "                    sets it); writes no call list\n"
-      "  --labels FILE     the label file of step 2 (LABRIX.LBL by default); its\n"
-      "                    call list is the TOLV.LBL beside it, its print record\n"
-      "                    the LABRIX.PRT; once per part, without --part\n"
-      "  --printed-elsewhere\n"
-      "                    the labels were printed by other means: every label in\n"
-      "                    the label file counts as printed\n"
-      "  --missing FILE    also write the stations not marked, one a line: the\n"
-      "                    call, a tab and the reason\n"
-      "\n"
-      "What was done and left out is told on standard error. Exit status: 0 written;\n"
-      "1 the log cannot be read, is ADX (XML) or holds no record; 2 bad command line;\n"
-      "3 no line to write (nothing written); 4 a file cannot be written; 5 the label\n"
-      "file, its call list or its print record does not go with the log, or a label\n"
-      "came from the sample disc (nothing written).\n",
-      to);
-}
+constexpr infoword::ExitLine kExits[] = {
+    {kDone, "written; --help, --version"},
+    {kBadLog, "the log cannot be read, is ADX (XML), is larger than 1 GiB, holds no record, or memory ran out"},
+    {kBadUsage, "a wrong command line, an output that is an input or the other output, or two label files of one part"},
+    {kNothingToWrite, "no contact gave a line (nothing written)"},
+    {kCannotWrite, "a file cannot be written (the files stay as they were)"},
+    {kStale,
+     "a label file, its call list or its print record does not go with the log, or a label came from the sample disc "
+     "(nothing written)"},
+    infoword::kUnwrittenLine,
+};
+
+constexpr infoword::ProgramHelp kHelp{
+    "mkcalllist",
+    "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
+    "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL]... [--missing FILE]\n"
+    "                  [--printed-elsewhere] [CHOICE...]\n"
+    "       mkcalllist --help | --version\n"
+    "CHOICE: [--unsent | --all] [--since YYYYMMDD] [--via D,B,...] [--part K]\n"
+    "\n"
+    "A mailing goes in three steps, in this order:\n"
+    "  1. mkcalllist LOG.adi writes the label program's call list TOLV.LBL: one line\n"
+    "     per station owed a card.\n"
+    "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL, prints them and\n"
+    "     records the print in LABRIX.PRT.\n"
+    "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
+    "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
+    "     station's label was printed, to import back into the logger, and names\n"
+    "     every station not marked.\n"
+    "More than 2048 stations: list each part (--part K) from the same log in a\n"
+    "folder of its own and print it there, then mark once with --labels\n"
+    "K/LABRIX.LBL for every part.\n"
+    "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
+    "can look up stands in it (\"VIA K3MGR\"), else to its CALL. What was done and\n"
+    "left out is told on standard error.\n",
+    kOptions,
+    kExits,
+};
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "mkcalllist: %s\n", message.c_str());
@@ -110,8 +109,9 @@ bool IsDigits(const std::string& text) {
 
 bool ValidDay(const std::string& day) {
   if (day.size() != 8 || !IsDigits(day)) return false;
-  const int month = std::atoi(day.substr(4, 2).c_str());
-  const int mday = std::atoi(day.substr(6, 2).c_str());
+  // Eight digits, so each pair is a number of two digits.
+  const int month = (day[4] - '0') * 10 + (day[5] - '0');
+  const int mday = (day[6] - '0') * 10 + (day[7] - '0');
   return month >= 1 && month <= 12 && mday >= 1 && mday <= 31;
 }
 
@@ -739,11 +739,9 @@ int Run(int argc, char** argv) {
         cmd.missing_name = optarg;
         break;
       case 'h':
-        Usage(stdout);
-        return Answered();
+        return infoword::Answer(infoword::Word::kHelp, kHelp);
       case 'V':
-        std::printf("mkcalllist %s\n", MKCALLLIST_VERSION);
-        return Answered();
+        return infoword::Answer(infoword::Word::kVersion, kHelp);
       case ':':
         return UsageError(WordAt(argc, argv, from) + " wants a value");
       default:

@@ -15,6 +15,7 @@
 #include "dos/names.h"
 #include "dos/printrecord.h"
 #include "host/cupsjob.h"
+#include "host/infoword.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
 #include "tools/replacefile.h"
@@ -39,36 +40,55 @@ const char* start_text = "1";
 const char* offset_text = "0,0";
 bool outline;
 bool list_sheets;
-bool no_record;
+bool no_record;   // --no-record: no line in the print record beside the label file
+bool check_only;  // --check: the options are checked, nothing is read or written
 
 sheets::Table table;
 // The outputs while they are written, for the last resort to remove.
 replacefile::File pdf_file, png_file;
 
-void Usage() {
-  std::printf(
+// The help, made once: the default sheet is named from its constant.
+const infoword::ProgramHelp& Help() {
+  static const std::string sheet =
+      std::string("the label sheet (") + kDefaultSheet + " by default; --list-sheets shows them)";
+  static const infoword::OptionLine options[] = {
+      {"--sheet NAME", sheet.c_str()},
+      {"--start N", "the first cell to use on the first page, from 1"},
+      {"--offset DX,DY", "moves everything DX points right and DY points down"},
+      {"--outline", "draws every cell's edge, for lining the sheet up"},
+      {"--png OUT.png", "also writes the first page as a 96 dpi picture"},
+      {"--print QUEUE", "also prints the PDF on that CUPS queue ('' for the default)"},
+      {"--list-sheets", "prints the sheets with their sizes"},
+      {"--no-record", "writes no line to the print record LABRIX.PRT beside the label file (labrix's own runs)"},
+      {"--check", "only checks the options, reading and writing nothing (the files may be left out)"},
+      infoword::kHelpLine,
+      infoword::kVersionLine,
+  };
+  static const infoword::ExitLine exits[] = {
+      {0, "written, or the help, version or sheets printed, or --check found the options good"},
+      {kFailure, "the label file or a sheet table unreadable or wrong, an output not written, no font, no memory"},
+      {kUsage, "a wrong command line (an unknown sheet, a start past the sheet, two files that are one)"},
+      {kNotPrinted, "the PDF is written but CUPS refused the job (--print)"},
+      infoword::kUnwrittenLine,
+      {128, "ended by signal N, nothing written", "128+N"},
+  };
+  static const infoword::ProgramHelp help{
+      "lblsheet",
       "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
-      "                [--outline] [--png OUT.png] [--print QUEUE]\n"
+      "                [--outline] [--png OUT.png] [--print QUEUE] [--no-record]\n"
+      "       lblsheet --check [--sheet NAME] [--start N] [--offset DX,DY] [...]\n"
       "       lblsheet --list-sheets\n"
       "       lblsheet --help | --version\n"
       "\n"
       "Lays out the bytes sent to the label printer (LABRIX.LBL, or a print run kept\n"
       "in a file) on a sheet of labels, one printer label (six lines) to a cell, row\n"
-      "by row, and writes them to OUT.pdf.\n"
-      "\n"
-      "  --sheet NAME     the label sheet (%s by default; --list-sheets shows them)\n"
-      "  --start N        the first cell to use on the first page, from 1\n"
-      "  --offset DX,DY   moves everything DX points right and DY points down\n"
-      "  --outline        draws every cell's edge, for lining the sheet up\n"
-      "  --png OUT.png    also writes the first page as a 96 dpi picture\n"
-      "  --print QUEUE    also prints the PDF on that CUPS queue ('' for the default)\n"
-      "  --list-sheets    prints the sheets with their sizes\n"
-      "  --no-record      writes no line to the print record LABRIX.PRT beside the\n"
-      "                   label file (for labrix, which records its print runs)\n"
-      "\n"
+      "by row, and writes them to OUT.pdf.\n",
+      options,
+      exits,
       "Further sheets go in ~/.config/labrix/sheets, in the form of the installed\n"
       "table (see lblsheet(1)).\n",
-      kDefaultSheet);
+  };
+  return help;
 }
 
 int Fail(const char* format, const char* a = "", const char* b = "") {
@@ -84,26 +104,18 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
   return kUsage;
 }
 
-// The status after --help or --version: an answer that could not be
-// written is no success.
-int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
-
 // Parses the options; -1 to go on, else the exit status. Words are taken in
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
-  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kNoRecord, kHelp, kVersion };
-  static const option options[] = {{"sheet", required_argument, nullptr, kSheet},
-                                   {"start", required_argument, nullptr, kStart},
-                                   {"offset", required_argument, nullptr, kOffset},
-                                   {"outline", no_argument, nullptr, kOutline},
-                                   {"png", required_argument, nullptr, kPng},
-                                   {"print", required_argument, nullptr, kPrint},
-                                   {"list-sheets", no_argument, nullptr, kList},
-                                   {"no-record", no_argument, nullptr, kNoRecord},
-                                   {"help", no_argument, nullptr, kHelp},
-                                   {"version", no_argument, nullptr, kVersion},
-                                   {nullptr, 0, nullptr, 0}};
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kNoRecord, kCheck, kHelp, kVersion };
+  static const option options[] = {
+      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
+      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
+      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
+      {"list-sheets", no_argument, nullptr, kList},    {"no-record", no_argument, nullptr, kNoRecord},
+      {"check", no_argument, nullptr, kCheck},         {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
@@ -140,12 +152,13 @@ int ParseOptions(int argc, char** argv) {
       case kNoRecord:
         no_record = true;
         break;
+      case kCheck:
+        check_only = true;
+        break;
       case kHelp:
-        Usage();
-        return Answered();
+        return infoword::Answer(infoword::Word::kHelp, Help());
       case kVersion:
-        std::printf("lblsheet %s\n", LBLSHEET_VERSION);
-        return Answered();
+        return infoword::Answer(infoword::Word::kVersion, Help());
       case ':':
         return UsageError("%s needs a value", argv[word]);
       default:
@@ -155,7 +168,7 @@ int ParseOptions(int argc, char** argv) {
   for (; optind < argc; ++optind, ++positional) {
     if (positional < 2) files[positional] = argv[optind];
   }
-  if (list_sheets) return -1;
+  if (list_sheets || (check_only && positional == 0)) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
   label_path = files[0];
   pdf_path = files[1];
@@ -319,9 +332,13 @@ void Record(const std::string& bytes, const std::string& target) {
 int Print(const drawing::Job& job, const std::string& pdf, const std::string& bytes) {
   char reason[512];
   const cupsjob::Paper paper{job.sheet->page_w, job.sheet->page_h};
+  cupsjob::Accepted accepted;
   if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason, sizeof reason,
-                      &paper)) {
+                      &paper, &accepted)) {
     Record(bytes, std::string("cups:") + print_queue);
+    // The job by the id CUPS's own tools take (lpstat, cancel).
+    std::printf("lblsheet: %s sent to the CUPS queue %s as job %s-%d\n", pdf_path, accepted.queue, accepted.queue,
+                accepted.id);
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";
@@ -350,6 +367,7 @@ int Run(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
+  if (check_only) return 0;
   if (names::SameTarget(label_path, pdf_path) ||
       (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");

@@ -847,6 +847,7 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
       << r.err;
   fs::create_directory(dir / "again");
   fs::copy(dir / "p3", dir / "again", fs::copy_options::recursive);
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "again/TOLV.LBL").c_str(), old, 0), 0);
   r = Mkcalllist(dir, {"log.adi", "--mark-sent", "o.adi", "--labels", "p3/LABRIX.LBL", "--labels", "again/LABRIX.LBL"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("mkcalllist: --labels p3/LABRIX.LBL and --labels again/LABRIX.LBL hold the same part 3 of the "
