@@ -2,20 +2,25 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <cstring>
 
 #include "dos/names.h"
+#include "dos/pathfile.h"
 
 namespace dos {
 
 bool IsSampleDisc(const char* disc) {
+  char record[names::kPathMax];
+  if (!pathfile::RecordFile(disc, record, sizeof record)) return false;
+  const char* mark_name = std::strrchr(kSampleMarkPath, '/') + 1;
+  const char* slash = std::strrchr(record, '/');
+  const std::size_t folder = slash ? static_cast<std::size_t>(slash - record) + 1 : 0;
   char wanted[names::kPathMax], path[names::kPathMax];
-  const int n = std::snprintf(wanted, sizeof wanted, "%s/%s", disc, kSampleMarkPath);
-  if (n < 0 || static_cast<std::size_t>(n) >= sizeof wanted || !names::Resolve(wanted, path, sizeof path)) {
-    return false;
-  }
+  if (folder + std::strlen(mark_name) + 1 > sizeof wanted) return false;
+  std::memcpy(wanted, record, folder);
+  std::strcpy(wanted + folder, mark_name);
   struct stat st;
-  return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+  return names::Resolve(wanted, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace dos

@@ -6,10 +6,13 @@
 
 namespace dos {
 
-// The mark's path under the disc folder, each name matched whatever its case.
+// The mark's path under the disc folder, each name matched whatever its
+// case: beside the call database.
 inline constexpr char kSampleMarkPath[] = "cdb0/sample";
 
-// True when the disc folder `disc` carries the mark (a regular file).
+// True when the record file the disc folder `disc` is searched in (its call
+// database, or the file its path file names) has the mark, a regular file,
+// beside it.
 bool IsSampleDisc(const char* disc);
 
 }  // namespace dos

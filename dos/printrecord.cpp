@@ -376,7 +376,7 @@ int AppendRecordLine(const char* label_file, const PrintRecordLine& line) {
   if (!RecordPaths(label_file, record, label_name, label)) return ENAMETOOLONG;
   PrintRecordLine stamped = line;
   stamped.time = static_cast<std::int64_t>(std::time(nullptr));
-  std::snprintf(stamped.label_name, sizeof stamped.label_name, "%s", label_name);
+  SetField(stamped.label_name, label_name);
   char text[kRecordLineMax + 2];
   std::size_t n = FormatRecordLine(stamped, text, kRecordLineMax);
   if (n == 0) return EINVAL;
@@ -385,17 +385,11 @@ int AppendRecordLine(const char* label_file, const PrintRecordLine& line) {
 
   const int fd = OpenRegular(record, O_RDWR | O_CREAT | O_NOFOLLOW);
   if (fd < 0) return errno;
+  // A record with another name (a hard link) is another file's: never written through.
   struct stat st;
-  int error = 0;
-  if (fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (st.st_nlink > 1) {
-    error = EMLINK;  // another file's name: never written through
-  } else if (flock(fd, LOCK_EX) != 0) {
-    error = errno;
-  } else {
-    error = AppendBytes(fd, text, n);
-  }
+  int error = fstat(fd, &st) != 0 ? errno : st.st_nlink > 1 ? EMLINK : 0;
+  if (error == 0 && flock(fd, LOCK_EX) != 0) error = errno;
+  if (error == 0) error = AppendBytes(fd, text, n);
   if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
   return error;
 }

@@ -46,6 +46,14 @@ struct PrintRecordLine {
   char digest[kDigestLength + 1] = {};  // print: lower-case hex
 };
 
+// Sets a text field of a PrintRecordLine to `text`, cut to fit.
+template <std::size_t N>
+void SetField(char (&field)[N], const char* text) {
+  std::size_t n = 0;
+  for (; n + 1 < N && text[n] != '\0'; ++n) field[n] = text[n];
+  field[n] = '\0';
+}
+
 // The longest line FormatRecordLine writes, without its line end.
 inline constexpr std::size_t kRecordLineMax = 20 + 1 + 6 + 1 + PrintRecordLine::kNameMax + 1 +
                                               PrintRecordLine::kTargetMax + 1 + 20 + 1 + 20 + 1 +

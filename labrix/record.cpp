@@ -1,7 +1,5 @@
 #include "labrix/record.h"
 
-#include <cstdio>
-
 #include "dos/boundedtext.h"
 #include "dos/discmark.h"
 #include "dos/printer.h"
@@ -62,8 +60,8 @@ void RecordPrint(std::int64_t lines) {
     return;
   }
   line.blocks = handed.blocks;
-  std::snprintf(line.digest, sizeof line.digest, "%s", handed.hex);
-  std::snprintf(line.target, sizeof line.target, "%s", dos::PrinterName());
+  dos::SetField(line.digest, handed.hex);
+  dos::SetField(line.target, dos::PrinterName());
   Append(line);
 }
 

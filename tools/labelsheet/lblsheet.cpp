@@ -15,7 +15,9 @@
 #include "dos/names.h"
 #include "dos/printrecord.h"
 #include "host/cupsjob.h"
+#include "host/filekind.h"
 #include "host/infoword.h"
+#include "tools/givenname.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
 #include "tools/replacefile.h"
@@ -40,7 +42,7 @@ const char* start_text = "1";
 const char* offset_text = "0,0";
 bool outline;
 bool list_sheets;
-bool no_record;   // --no-record: no line in the print record beside the label file
+bool no_record;
 bool check_only;  // --check: the options are checked, nothing is read or written
 
 sheets::Table table;
@@ -59,7 +61,7 @@ const infoword::ProgramHelp& Help() {
       {"--png OUT.png", "also writes the first page as a 96 dpi picture"},
       {"--print QUEUE", "also prints the PDF on that CUPS queue ('' for the default)"},
       {"--list-sheets", "prints the sheets with their sizes"},
-      {"--no-record", "writes no line to the print record LABRIX.PRT beside the label file (labrix's own runs)"},
+      {"--no-record", "writes no line to the print record LABRIX.PRT (for labrix, which records its runs)"},
       {"--check", "only checks the options, reading and writing nothing (the files may be left out)"},
       infoword::kHelpLine,
       infoword::kVersionLine,
@@ -67,7 +69,9 @@ const infoword::ProgramHelp& Help() {
   static const infoword::ExitLine exits[] = {
       {0, "written, or the help, version or sheets printed, or --check found the options good"},
       {kFailure, "the label file or a sheet table unreadable or wrong, an output not written, no font, no memory"},
-      {kUsage, "a wrong command line (an unknown sheet, a start past the sheet, two files that are one)"},
+      {kUsage,
+       "a wrong command line (an unknown sheet, a start past the sheet, two files that are one, an output of another "
+       "kind)"},
       {kNotPrinted, "the PDF is written but CUPS refused the job (--print)"},
       infoword::kUnwrittenLine,
       {128, "ended by signal N, nothing written", "128+N"},
@@ -170,8 +174,16 @@ int ParseOptions(int argc, char** argv) {
   }
   if (list_sheets || (check_only && positional == 0)) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
-  label_path = files[0];
-  pdf_path = files[1];
+  // The files as the user named them; the label program's own by its case rule.
+  static std::string label_name, pdf_name, png_name;
+  label_name = givenname::Resolve(files[0]);
+  pdf_name = givenname::Resolve(files[1]);
+  label_path = label_name.c_str();
+  pdf_path = pdf_name.c_str();
+  if (png_path) {
+    png_name = givenname::Resolve(png_path);
+    png_path = png_name.c_str();
+  }
   return -1;
 }
 
@@ -321,8 +333,8 @@ void Record(const std::string& bytes, const std::string& target) {
   const dos::BlockDigest blocks =
       dos::DigestBlocks(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), -1);
   line.blocks = blocks.blocks;
-  std::snprintf(line.digest, sizeof line.digest, "%s", blocks.hex);
-  std::snprintf(line.target, sizeof line.target, "%s", target.c_str());
+  dos::SetField(line.digest, blocks.hex);
+  dos::SetField(line.target, target.c_str());
   if (const int error = dos::AppendRecordLine(label_path, line)) {
     std::fprintf(stderr, "lblsheet: cannot write the print record %s beside %s: %s\n", dos::kPrintRecordName,
                  label_path, std::strerror(error));
@@ -335,15 +347,33 @@ int Print(const drawing::Job& job, const std::string& pdf, const std::string& by
   cupsjob::Accepted accepted;
   if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason, sizeof reason,
                       &paper, &accepted)) {
-    Record(bytes, std::string("cups:") + print_queue);
     // The job by the id CUPS's own tools take (lpstat, cancel).
     std::printf("lblsheet: %s sent to the CUPS queue %s as job %s-%d\n", pdf_path, accepted.queue, accepted.queue,
                 accepted.id);
+    Record(bytes, std::string("cups:") + print_queue);
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";
   std::fprintf(stderr, "lblsheet: %s is written but not printed on %s: %s\n", pdf_path, queue, reason);
   return kNotPrinted;
+}
+
+// An output that exists as a file of another kind than it is to be (the
+// call list, a text) is never replaced: the status to end with, or 0. What is
+// no regular file is left to the replacing, which refuses it.
+int RefuseOtherKind(const char* path, filekind::Kind wanted, const char* kind_name) {
+  int error = 0;
+  const filekind::Kind found = filekind::Of(path, error);
+  if (found == filekind::Kind::kNotRegular || filekind::MayReplace(found, wanted)) return 0;
+  if (found == filekind::Kind::kUnknown) return Fail("cannot look at %s: %s", path, std::strerror(error));
+  Fail("%s exists and is not a %s; it is not replaced: name a new file", path, kind_name);
+  return kUsage;
+}
+
+int RefuseOtherKinds() {
+  const int pdf = RefuseOtherKind(pdf_path, filekind::Kind::kPdf, "PDF");
+  if (pdf != 0 || !png_path) return pdf;
+  return RefuseOtherKind(png_path, filekind::Kind::kPng, "PNG");
 }
 
 int Run(int argc, char** argv) {
@@ -372,6 +402,9 @@ int Run(int argc, char** argv) {
       (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
+
+  const int kinds = RefuseOtherKinds();
+  if (kinds != 0) return kinds;
 
   std::string bytes;
   const wholefile::Result read = ReadAll(label_path, bytes);
