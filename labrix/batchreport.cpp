@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dos/discmark.h"
-#include "dos/lookupchild.h"
+#include "dos/lookupwords.h"
 #include "dos/printer.h"
 #include "host/cp437.h"
 #include "host/errorstream.h"
@@ -25,45 +25,50 @@ constexpr std::string_view kPrompts[] = {"Press any key", "(R)etry or (A)bort", 
                                          "Are you sure?  y/N"};
 constexpr int kBarCells = 30;
 
-bool batch = false;
-bool quiet = false;
-bool bar = false;     // progress as a bar redrawn in place, not a line every 10 %
-bool bar_up = false;  // the bar is on standard error's last line
-
-// The call list.
-int lines_read = 0;
-dos::Text<40> line_read;  // ListLine as read, before the call rule cut it
-int entry_line[MaxCalls + 1];
-int left_out = 0;
-bool list_read = false;
-bool lines_unread = false;
-
-// The commands.
-char command = 0;  // the last one answered at the menu
-bool emptied = false;
-bool searching = false;
-bool printed = false;
-int looked_up = 0;
-int labels = 0;
-int not_found = 0;
-int no_database = 0;
-int improper = 0;
-int no_address = 0;
-int tenths_shown = 0;
-
 // A call without a label: its line of the call list and what to say of it.
 struct NoLabel {
   int line;
   std::string text;
 };
-std::vector<NoLabel> no_label;
 
-int record_error = 0;  // the first failure of the print record
+// What the report knows of the run so far; StartBatchReport begins it afresh.
+struct Report {
+  bool batch = false;
+  bool quiet = false;
+  bool bar = false;     // progress as a bar redrawn in place, not a line every 10 %
+  bool bar_up = false;  // the bar is on standard error's last line
 
-bool ending_noted = false;
-Ending ending = Ending::kDesigned;
-std::vector<std::string> ending_lines;  // UTF-8
-bool ended_by_window = false;           // the way out followed an ending window
+  // The call list.
+  int lines_read = 0;
+  dos::Text<40> line_read;  // ListLine as read, before the call rule cut it
+  int entry_line[MaxCalls + 1] = {};
+  int left_out = 0;
+  bool list_read = false;
+  bool lines_unread = false;
+
+  // The commands.
+  char command = 0;  // the last one answered at the menu
+  bool emptied = false;
+  bool searching = false;
+  bool printed = false;
+  int looked_up = 0;
+  int labels = 0;
+  int not_found = 0;
+  int no_database = 0;
+  int improper = 0;
+  int no_address = 0;
+  int tenths_shown = 0;
+  std::vector<NoLabel> no_label;
+
+  int record_error = 0;  // the first failure of the print record
+
+  bool ending_noted = false;
+  Ending ending = Ending::kDesigned;
+  std::vector<std::string> ending_lines;  // UTF-8
+  bool ended_by_window = false;           // the way out followed an ending window
+};
+
+Report report;
 
 std::string Format(const char* format, auto... values) {
   char text[160];
@@ -100,9 +105,9 @@ std::string OneLine(std::string_view text) {
 }
 
 void ClearBar() {
-  if (!bar_up) return;
+  if (!report.bar_up) return;
   errorstream::Write("\r\033[K");
-  bar_up = false;
+  report.bar_up = false;
 }
 
 void Line(const std::string& text) {
@@ -112,19 +117,19 @@ void Line(const std::string& text) {
 
 void ShowProgress() {
   const int total = CallCount;
-  if (quiet || total <= 0) return;
-  if (bar) {
-    const int filled = looked_up * kBarCells / total;
+  if (report.quiet || total <= 0) return;
+  if (report.bar) {
+    const int filled = report.looked_up * kBarCells / total;
     errorstream::Write(Format("\rlabrix: [%s%s] %d of %d", std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                              std::string(static_cast<std::size_t>(kBarCells - filled), ' ').c_str(), looked_up,
+                              std::string(static_cast<std::size_t>(kBarCells - filled), ' ').c_str(), report.looked_up,
                               total));
-    bar_up = true;
+    report.bar_up = true;
     return;
   }
-  const int tenths = looked_up * 10 / total;
-  if (tenths == tenths_shown) return;
-  tenths_shown = tenths;
-  Line(Format("%d%% (%d of %d calls looked up)", looked_up * 100 / total, looked_up, total));
+  const int tenths = report.looked_up * 10 / total;
+  if (tenths == report.tenths_shown) return;
+  report.tenths_shown = tenths;
+  Line(Format("%d%% (%d of %d calls looked up)", report.looked_up * 100 / total, report.looked_up, total));
 }
 
 bool IsPrompt(std::string_view line) {
@@ -158,36 +163,36 @@ std::vector<std::string> TopWindowLines() {
   return lines;
 }
 
-void NoteNoLabel(int line, const std::string& text) { no_label.push_back({line, text}); }
+void NoteNoLabel(int line, const std::string& text) { report.no_label.push_back({line, text}); }
 
 void UnreadLines() {
-  if (!lines_unread) return;
-  Line(Format("TOLV.LBL: the lines from line %d on were not read: at most %d calls are taken", lines_read + 1,
+  if (!report.lines_unread) return;
+  Line(Format("TOLV.LBL: the lines from line %d on were not read: at most %d calls are taken", report.lines_read + 1,
               MaxCalls));
 }
 
 void Summary() {
-  if (emptied) Line("LABRIX.LBL emptied of its old labels");
-  if (list_read) {
-    Line(Format("TOLV.LBL: %s read, %s taken, %d left out", Count(lines_read, "line", "lines").c_str(),
-                Count(CallCount, "call", "calls").c_str(), left_out));
+  if (report.emptied) Line("LABRIX.LBL emptied of its old labels");
+  if (report.list_read) {
+    Line(Format("TOLV.LBL: %s read, %s taken, %d left out", Count(report.lines_read, "line", "lines").c_str(),
+                Count(CallCount, "call", "calls").c_str(), report.left_out));
   }
   UnreadLines();
-  if (!searching) return;
-  std::string done =
-      looked_up == CallCount ? Count(looked_up, "call", "calls") : Format("%d of %d calls", looked_up, CallCount);
-  done += " looked up: " + Count(labels, "label", "labels") + " written to LABRIX.LBL";
-  if (not_found > 0) done += Format(", %d not on the disc", not_found);
-  if (no_database > 0) done += Format(", %d without an answer from the disc's database", no_database);
-  if (improper > 0) done += Format(", %d not a call qlook can look up", improper);
-  if (no_address > 0) done += Format(", %d with no address on the disc", no_address);
+  if (!report.searching) return;
+  std::string done = report.looked_up == CallCount ? Count(report.looked_up, "call", "calls")
+                                                   : Format("%d of %d calls", report.looked_up, CallCount);
+  done += " looked up: " + Count(report.labels, "label", "labels") + " written to LABRIX.LBL";
+  if (report.not_found > 0) done += Format(", %d not on the disc", report.not_found);
+  if (report.no_database > 0) done += Format(", %d without an answer from the disc's database", report.no_database);
+  if (report.improper > 0) done += Format(", %d not a call qlook can look up", report.improper);
+  if (report.no_address > 0) done += Format(", %d with no address on the disc", report.no_address);
   Line(done);
 }
 
 void NoLabels() {
-  std::stable_sort(no_label.begin(), no_label.end(),
+  std::stable_sort(report.no_label.begin(), report.no_label.end(),
                    [](const NoLabel& a, const NoLabel& b) { return a.line < b.line; });
-  for (const NoLabel& n : no_label) Line(Format("no label: line %d, ", n.line) + n.text);
+  for (const NoLabel& n : report.no_label) Line(Format("no label: line %d, ", n.line) + n.text);
 }
 
 const char* SignalName(int sig) {
@@ -207,33 +212,34 @@ const char* SignalName(int sig) {
 
 }  // namespace
 
-void StartBatchReport(bool quiet_report) {
-  batch = true;
-  quiet = quiet_report;
-  bar = errorstream::IsTerminal();
+void StartBatchReport(bool quiet) {
+  report = Report{};
+  report.batch = true;
+  report.quiet = quiet;
+  report.bar = errorstream::IsTerminal();
 }
 
 void NoteListLine() {
-  if (!batch) return;
-  ++lines_read;
-  line_read = ListLine;
-  if (CallCount >= 1 && CallCount <= MaxCalls) entry_line[CallCount] = lines_read;
+  if (!report.batch) return;
+  ++report.lines_read;
+  report.line_read = ListLine;
+  if (CallCount >= 1 && CallCount <= MaxCalls) report.entry_line[CallCount] = report.lines_read;
 }
 
 void NoteLineLeftOut() {
-  if (!batch) return;
-  ++left_out;
-  const std::string line = Plain({line_read.Data(), line_read.Length()});
-  NoteNoLabel(lines_read, Format("\"%s\": left out, not a US call (A, K, N or W)", line.c_str()));
+  if (!report.batch) return;
+  ++report.left_out;
+  const std::string line = Plain({report.line_read.Data(), report.line_read.Length()});
+  NoteNoLabel(report.lines_read, Format("\"%s\": left out, not a US call (A, K, N or W)", line.c_str()));
 }
 
 void NoteTableFull(bool lines_left) {
-  if (batch) lines_unread = lines_left;
+  if (report.batch) report.lines_unread = lines_left;
 }
 
 void NoteAnswer(const CallEntry& entry, Answer answer) {
-  if (!batch) return;
-  ++looked_up;
+  if (!report.batch) return;
+  ++report.looked_up;
   // The call as the list gives it, and what the lookup program was given
   // where that differs: the call before a '/' or a blank.
   std::string call = Plain({entry.FullCall.Data(), entry.FullCall.Length()});
@@ -243,25 +249,25 @@ void NoteAnswer(const CallEntry& entry, Answer answer) {
   } else if (word != std::string_view(entry.FullCall.Data(), entry.FullCall.Length())) {
     call += " (looked up as " + Plain(word) + ")";
   }
-  const int line = entry_line[&entry - CallTable];
+  const int line = report.entry_line[&entry - CallTable];
   switch (answer) {
     case Answer::kFound:
-      ++labels;
+      ++report.labels;
       break;
     case Answer::kNotFound:
-      ++not_found;
+      ++report.not_found;
       NoteNoLabel(line, call + ": not on the disc");
       break;
     case Answer::kNoDatabase:
-      ++no_database;
+      ++report.no_database;
       NoteNoLabel(line, call + ": the disc's database could not be opened");
       break;
     case Answer::kImproper:
-      ++improper;
+      ++report.improper;
       NoteNoLabel(line, call + ": not a call qlook can look up (improper format)");
       break;
     case Answer::kNoAddress:
-      ++no_address;
+      ++report.no_address;
       NoteNoLabel(line, call + ": its entry on the disc has no name or address");
       break;
   }
@@ -275,61 +281,61 @@ void NoteEnding(Ending noted) {
 }
 
 void NoteEnding(Ending noted, const std::vector<std::string>& lines) {
-  if (!batch || ending_noted) return;
-  ending_noted = true;
-  ending = noted;
-  for (const std::string& line : lines) ending_lines.push_back(OneLine(line));
+  if (!report.batch || report.ending_noted) return;
+  report.ending_noted = true;
+  report.ending = noted;
+  for (const std::string& line : lines) report.ending_lines.push_back(OneLine(line));
 }
 
-bool EndingNoted() { return ending_noted; }
+bool EndingNoted() { return report.ending_noted; }
 
 void NoteCommand(char key) {
   // A command that came back to the menu without an ending did its work.
-  if (!ending_noted && command == 'D') emptied = true;
-  if (!ending_noted && command == 'P') printed = true;
-  list_read = true;
-  if (command == 0 && !quiet && dos::IsSampleDisc(CdromDrive.CStr())) {
+  if (!report.ending_noted && report.command == 'D') report.emptied = true;
+  if (!report.ending_noted && report.command == 'P') report.printed = true;
+  report.list_read = true;
+  if (report.command == 0 && !report.quiet && dos::IsSampleDisc(CdromDrive.CStr())) {
     Line(std::string(CdromDrive.CStr()) +
          " is the sample disc of fictional stations: no log is marked sent from its labels");
   }
-  command = key;
+  report.command = key;
   if (key != 'S') return;
-  searching = true;
-  if (quiet) return;
+  report.searching = true;
+  if (report.quiet) return;
   Line("looking up " + Count(CallCount, "call", "calls") + " on " + CdromDrive.CStr());
   ShowProgress();
 }
 
 void NoteRecordFailure(int error) {
-  if (batch && record_error == 0) record_error = error;
+  if (report.batch && report.record_error == 0) report.record_error = error;
 }
 
 int BatchExitCode(int designed) {
-  if (!batch || !ending_noted) return designed;
-  ended_by_window = true;
-  return ending == Ending::kDesigned ? designed : static_cast<int>(ending);
+  if (!report.batch || !report.ending_noted) return designed;
+  report.ended_by_window = true;
+  return report.ending == Ending::kDesigned ? designed : static_cast<int>(report.ending);
 }
 
 void WriteBatchReport(const char* exit_text) {
-  if (quiet) {
+  if (report.quiet) {
     UnreadLines();  // what was never looked at is no ending's detail
   } else {
     Summary();
   }
   NoLabels();
-  if (record_error != 0) {
-    Line(std::string("the print record LABRIX.PRT could not be written: ") + std::strerror(record_error));
+  if (report.record_error != 0) {
+    Line(std::string("the print record LABRIX.PRT could not be written: ") + std::strerror(report.record_error));
   }
-  for (const std::string& line : ending_lines) Line(line);
-  if (!ended_by_window) {
+  for (const std::string& line : report.ending_lines) Line(line);
+  if (!report.ended_by_window) {
     for (std::string_view text = exit_text; !text.empty();) {
       const std::size_t end = std::min(text.find('\n'), text.size());
       Line(FromScreen(text.substr(0, end)));
       text.remove_prefix(std::min(end + 1, text.size()));
     }
   }
-  if (!printed) return;
-  Line(Count(labels, "label", "labels") + " printed to " + OneLine(dos::PrinterName()));
+  if (!report.printed) return;
+  Line(Count(report.labels, "label", "labels") + " printed to " + OneLine(dos::PrinterName()));
   const char *queue, *driver;
   if (dos::PrinterQueueDriver(queue, driver)) {
     Line("the CUPS queue " + OneLine(queue) + " is not a raw queue: its driver (" + OneLine(driver) +
@@ -339,10 +345,10 @@ void WriteBatchReport(const char* exit_text) {
 
 void ReportSignal(int sig) {
   std::string text = Format("ended by %s", SignalName(sig));
-  if (command == 'S' && !ending_noted) {
+  if (report.command == 'S' && !report.ending_noted) {
     text += Format(" while looking up call %d of %d; the labels written so far stay in LABRIX.LBL",
-                   std::min(looked_up + 1, static_cast<int>(CallCount)), CallCount);
-  } else if (command == 'P' && !ending_noted) {
+                   std::min(report.looked_up + 1, static_cast<int>(CallCount)), CallCount);
+  } else if (report.command == 'P' && !report.ending_noted) {
     text += " while printing";
   }
   Line(text);

@@ -28,8 +28,8 @@ enum class Ending {
   kNoDisc = 15,  // the disc folder is not there or holds no call database
 };
 
-// Starts the report of a batch run; `quiet` keeps it to the ending and the
-// calls without a label.
+// Starts the report of a batch run afresh; `quiet` keeps it to the ending
+// and the calls without a label.
 void StartBatchReport(bool quiet);
 
 // A line of the call list was read into ListLine.

@@ -1,4 +1,5 @@
 #include "dos/lookupchild.h"
+#include "dos/lookupwords.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 // One lookup of the search whose capture file holds any bytes: the label
 // file must gain exactly the block that lines 7 to 10 of the capture file
-// give by the DOS text rules, or nothing for "call:" and "*** C".
+// give by the DOS text rules, or nothing for "call:", "*** C", "improper
+// format" and an address of only blanks and commas.
 //
 // The lookup program is not started: this file's RunLookup stands in for
 // the platform's and writes the input as the capture file, so that every run
@@ -28,11 +29,18 @@ std::string Expected(const std::string& full_call, bool plain) {
   fuzz::DosLineReader reader{capture};
   for (int i = 0; i < 6; ++i) reader.Line();
   const std::string line7 = reader.Line().substr(0, 31);
-  if (line7.rfind("call:", 0) == 0 || line7.rfind("*** C", 0) == 0) return "";
+  for (const char* no_label : {"call:", "*** C", "improper format"}) {
+    if (line7.rfind(no_label, 0) == 0) return "";
+  }
   std::string block = plain ? "* * " + full_call + " * *" : "\x0E* " + full_call + " *";
   block += "\r\n";
-  for (int i = 0; i < 3; ++i) block += reader.Line().substr(0, 31) + "\r\n";
-  return block + "\r\n\r\n";
+  bool blank = true;
+  for (int i = 0; i < 3; ++i) {
+    const std::string line = reader.Line().substr(0, 31);
+    blank = blank && line.find_first_not_of(" ,") == std::string::npos;
+    block += line + "\r\n";
+  }
+  return blank ? "" : block + "\r\n\r\n";
 }
 
 }  // namespace
