@@ -43,6 +43,14 @@ bool EqualUpper(std::string_view a, std::string_view upper) {
   return true;
 }
 
+bool SameButCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
 // 1 to 12 for a month's name, its first three letters or SEPT; else 0.
 int MonthOfName(std::string_view word) {
   static const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
@@ -128,6 +136,37 @@ std::uint32_t CountsDate(std::string_view text) {
     }
   }
   return 0;
+}
+
+bool StatedLines(std::string_view text, std::string_view name, std::uint64_t& lines) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    std::string_view words[2];
+    std::size_t n = 0;
+    while (n <= 2) {
+      while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+      if (line.empty()) break;
+      std::size_t w = 0;
+      while (w < line.size() && !blank(line[w])) ++w;
+      if (n < 2) words[n] = line.substr(0, w);
+      ++n;
+      line.remove_prefix(w);
+    }
+    if (n != 2) continue;
+    std::string_view path = words[1];
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+    const std::string_view number = words[0];
+    if (number.size() > 18 || !SameButCase(path, name)) continue;
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    lines = 0;
+    for (char c : number) lines = lines * 10 + static_cast<std::uint64_t>(c - '0');
+    return true;
+  }
+  return false;
 }
 
 std::string ShowDate(std::uint32_t date) {

@@ -1,4 +1,5 @@
-// When a licence archive was made, as its `counts` file states it.
+// When a licence archive was made, and how many lines its tables hold, as
+// its `counts` file states them.
 //
 // The exact form of that file is not fixed here, so the date is read
 // leniently: it is the first date on a line that names the file's creation
@@ -19,6 +20,12 @@ namespace uls {
 
 // The date as yyyymmdd (20240602), or 0 when the text states none.
 std::uint32_t CountsDate(std::string_view text);
+
+// The lines the counts file states for the table `name` (EN.dat) on a line
+// of two words, a number and a path whose last part is the name in any case
+// ("   1512345 /data/l_amat/EN.dat"), the first such line. False when no line
+// states it.
+bool StatedLines(std::string_view text, std::string_view name, std::uint64_t& lines);
 
 // A yyyymmdd date as 2024-06-02.
 std::string ShowDate(std::uint32_t date);

@@ -27,8 +27,8 @@ const infoword::ProgramHelp& Help() {
   static const std::string usage =
       std::string(
           "usage: mkcalldb DISC [--count N]\n"
-          "       mkcalldb DISC --csv FILE [--report REPORT]\n"
-          "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT]\n"
+          "       mkcalldb DISC --csv FILE [--report REPORT] [--force]\n"
+          "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT] [--force]\n"
           "       mkcalldb --help | --version\n"
           "\n"
           "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
@@ -66,6 +66,9 @@ const infoword::ProgramHelp& Help() {
       {"--uls WEEKLY [DAILY...]", "the active licences of the weekly l_amat.zip, then the dailies l_am_*.zip"},
       {"--given-order", "applies the dailies in the order given, not by the dates of their counts files"},
       {"--report REPORT", "also lists every station that lost part of a name, street or city"},
+      {"--force",
+       "writes the disc even where it is refused: no station, more than 1 % of a table's rows rejected or folded, a "
+       "table cut short"},
       infoword::kHelpLine,
       infoword::kVersionLine,
   };
@@ -98,6 +101,7 @@ struct Options {
   std::string csv;
   std::vector<std::string> sources;
   bool given_order = false;
+  bool force = false;
   std::string report;
 };
 
@@ -152,6 +156,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
       problem = value("a FILE", o.report);
     } else if (word == "--given-order") {
       o.given_order = true;
+    } else if (word == "--force") {
+      o.force = true;
     } else if (IsOption(word)) {
       problem = "unknown option '" + word + "'";
     } else {
@@ -161,6 +167,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
   }
   if (o.given_order && o.mode != Options::kUls) return "--given-order is for --uls";
   if (!o.report.empty() && o.mode == Options::kGenerated) return "--report is for --csv and --uls";
+  if (o.force && o.mode == Options::kGenerated) return "--force is for --csv and --uls";
   return {};
 }
 
@@ -190,6 +197,9 @@ int FromCsv(const std::string& disc, const Options& o) {
   fit::Log log;
   std::string failure = ReadCsvStations(o.csv, stations, log);
   if (!failure.empty()) return Fail(failure + "; nothing written");
+  if (stations.empty() && !o.force) {
+    return Fail(o.csv + " holds no station; nothing written, the disc is left as it was (--force writes it anyway)");
+  }
   std::vector<Record> records;
   records.reserve(stations.size());
   for (const Station& s : stations) records.push_back(MakeRecord(s));
@@ -208,7 +218,7 @@ int FromUls(const std::string& disc, const Options& o) {
   if (!uls::Prepare(o.sources, o.given_order, plan, error)) return Fail(error + "; nothing written");
   const std::string problem = ReportProblem(o, disc, plan.Inputs());
   if (!problem.empty()) return UsageError(problem);
-  return uls::WriteDiscFromDump(disc, plan, o.report);
+  return uls::WriteDiscFromDump(disc, plan, o.report, o.force);
 }
 
 int Generated(const std::string& disc, std::uint32_t count) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -11,17 +12,14 @@
 #include "tools/calldb/asciifold.h"
 #include "tools/calldb/countsdate.h"
 #include "tools/calldb/recordfile.h"
+#include "tools/calldb/ulsfields.h"
 #include "tools/calldb/ulsrows.h"
 
 namespace uls {
 namespace {
 
-// Field counts of the rows. HD rows have grown across versions of the
-// format, so only a minimum holds for them.
-constexpr std::size_t kEnFields = 30;
-constexpr std::size_t kAmFields = 18;
-constexpr std::size_t kHdMinFields = 10;
-constexpr std::size_t kMaxFields = 128;
+// Room for the fields a row of any table gives.
+constexpr std::size_t kUsed = std::max({kEnLayout.used, kHdLayout.used, kAmLayout.used});
 
 // Record widths of the fields a station fills.
 constexpr std::size_t kFirstWidth = FirstName.width;
@@ -139,9 +137,28 @@ std::string Text(const char* field, std::size_t width) {
   return std::string(s);
 }
 
-// The rows the dailies hold, by table and identifier: each replaces the
-// rows of its identifier in that table of the weekly.
-using Replacements = std::unordered_map<std::uint32_t, std::vector<std::string>>;
+// The rows the dailies hold, by table and identifier, the last one read of
+// each: it replaces the rows of its identifier in that table of the weekly.
+using Replacements = std::unordered_map<std::uint32_t, std::string>;
+
+// The identifiers of replacements, asked of every row of the weekly: a bit
+// per hash of an identifier answers most rows without the map.
+class Replaced {
+ public:
+  explicit Replaced(const Replacements& rows) : rows_(rows), bits_(kBits / 64) {
+    for (const auto& entry : rows) bits_[Bit(entry.first) / 64] |= std::uint64_t{1} << Bit(entry.first) % 64;
+  }
+  bool Has(std::uint32_t id) const {
+    const std::uint32_t bit = Bit(id);
+    return (bits_[bit / 64] >> bit % 64 & 1) != 0 && rows_.count(id) != 0;
+  }
+
+ private:
+  static constexpr std::uint32_t kBits = 1u << 20;
+  static std::uint32_t Bit(std::uint32_t id) { return (id * 2654435761u) >> 12; }
+  const Replacements& rows_;
+  std::vector<std::uint64_t> bits_;
+};
 
 struct Dump {
   std::vector<Licence> active;  // ascending identifiers
@@ -151,12 +168,20 @@ struct Dump {
   Replacements replaced[kFileCount];
 };
 
-// Index of `id` in the active licences, or -1.
-long Find(const Dump& d, std::uint32_t id) {
-  auto it = std::lower_bound(d.active.begin(), d.active.end(), id,
-                             [](const Licence& l, std::uint32_t v) { return l.id < v; });
-  if (it == d.active.end() || it->id != id) return -1;
-  return it - d.active.begin();
+// Index of `id` in the active licences, or -1. `near` is where the last
+// search ended: rows come mostly in the order of their identifiers, so the
+// answer is mostly there or just after it.
+long Find(const Dump& d, std::uint32_t id, std::size_t& near) {
+  const std::vector<Licence>& a = d.active;
+  if (near < a.size() && a[near].id <= id) {
+    if (a[near].id == id) return static_cast<long>(near);
+    if (near + 1 == a.size() || a[near + 1].id > id) return -1;
+    if (a[near + 1].id == id) return static_cast<long>(++near);
+  }
+  auto it = std::lower_bound(a.begin(), a.end(), id, [](const Licence& l, std::uint32_t v) { return l.id < v; });
+  near = static_cast<std::size_t>(it - a.begin());
+  if (it == a.end() || it->id != id) return -1;
+  return static_cast<long>(near);
 }
 
 using RowFn = std::function<void(std::uint32_t id, std::string_view* fields)>;
@@ -170,13 +195,23 @@ struct Reading {
   std::uint64_t done = 0;
 };
 
+// The fields a row of `file` gives, by the table's layout.
+RowShape Fields(File file, std::string_view row, std::string_view* fields) {
+  if (file == kEn) return ReadEnRow(row, fields);
+  return ReadRow(row, file == kHd ? kHdLayout : kAmLayout, fields);
+}
+
+std::size_t LayoutFields(File file) {
+  return file == kEn ? kEnLayout.fields : file == kHd ? kHdLayout.fields : kAmLayout.fields;
+}
+
 // Splits a row and checks its shape; its identifier in `id`. Counts what
-// is wrong with it.
+// is wrong with it, what was folded, and a field count other than the
+// layout's.
 bool RowFields(Reading& in, File file, std::string_view row, std::string_view* fields, std::uint32_t& id) {
   Summary& s = in.summary;
-  const std::size_t n = SplitFields(row, fields, kMaxFields);
-  const bool fits = file == kHd ? n >= kHdMinFields : n == (file == kEn ? kEnFields : kAmFields);
-  if (!fits) {
+  const RowShape shape = Fields(file, row, fields);
+  if (!shape.whole) {
     ++s.bad_fields[file];
     return false;
   }
@@ -184,23 +219,30 @@ bool RowFields(Reading& in, File file, std::string_view row, std::string_view* f
     ++s.bad_id[file];
     return false;
   }
+  if (shape.folded) ++s.folded[file];
+  if (shape.count != LayoutFields(file)) ++s.other_count[file][shape.count];
+  if (file == kEn && Trimmed(fields[en::kEntityType]) != "L") {
+    ++s.not_licensee;
+    return false;
+  }
   return true;
 }
 
 // Reads every row of one table of `source`, and calls `row` for each whole
-// one whose identifier `skip` does not hold.
-bool EachRow(Reading& in, Source& source, File file, const Replacements* skip,
+// one whose identifier `skip` does not hold. Notes a table that holds fewer
+// lines than the source's counts file states.
+bool EachRow(Reading& in, Source& source, File file, const Replaced* skip,
              const std::function<void(std::uint32_t, std::string_view, std::string_view*)>& row) {
   ReadBytes read;
   if (!source.OpenTable(file, read, in.error)) return false;
   RowReader reader(read, FileCode(file));
   Summary& s = in.summary;
-  std::string_view fields[kMaxFields];
+  std::string_view fields[kUsed];
   std::string_view text;
   const std::uint64_t base = in.done;
   while (true) {
     const RowReader::Result r = reader.Next(text);
-    if (r == RowReader::kEnd) return true;
+    if (r == RowReader::kEnd) break;
     if (r == RowReader::kError) {
       in.error = source.read_error();
       return false;
@@ -215,23 +257,36 @@ bool EachRow(Reading& in, Source& source, File file, const Replacements* skip,
     }
     std::uint32_t id;
     if (!RowFields(in, file, text, fields, id)) continue;
-    if (skip && skip->count(id)) continue;
+    if (skip && skip->Has(id)) {
+      if (file == kEn) ++s.superseded;
+      continue;
+    }
     row(id, text, fields);
   }
+  std::uint64_t stated;
+  if (source.Stated(file, stated) && reader.lines() < stated) {
+    s.cut_short.push_back(std::string(FileName(file)) + " in " + source.path() + " holds " +
+                          std::to_string(reader.lines()) + " lines where its counts file states " +
+                          std::to_string(stated));
+  }
+  return true;
 }
 
-// The dailies' rows, each daily's rows of an identifier replacing those an
-// earlier daily had.
+// The dailies' rows, each row of an identifier replacing the one read
+// before it, so that what is kept grows with the licences, not the rows.
 bool ReadDailies(Reading& in, Plan& plan, Dump& d) {
   for (std::size_t k = 1; k < plan.applied.size(); ++k) {
     for (int f = 0; f < kFileCount; ++f) {
       const File file = static_cast<File>(f);
-      Replacements rows;
+      Replacements& rows = d.replaced[file];
       bool ok =
-          EachRow(in, *plan.applied[k], file, nullptr,
-                  [&](std::uint32_t id, std::string_view text, std::string_view*) { rows[id].emplace_back(text); });
+          EachRow(in, *plan.applied[k], file, nullptr, [&](std::uint32_t id, std::string_view text, std::string_view*) {
+            auto [it, fresh] = rows.try_emplace(id, text);
+            if (fresh) return;
+            if (file == kEn) ++in.summary.superseded;
+            it->second.assign(text.data(), text.size());
+          });
       if (!ok) return false;
-      for (auto& [id, list] : rows) d.replaced[file][id] = std::move(list);
     }
   }
   return true;
@@ -241,15 +296,14 @@ bool ReadDailies(Reading& in, Plan& plan, Dump& d) {
 // dailies' rows.
 bool ReadTable(Reading& in, Plan& plan, Dump& d, File file, const RowFn& row) {
   const Replacements& replaced = d.replaced[file];
-  bool ok = EachRow(in, *plan.applied[0], file, &replaced,
+  const Replaced skip(replaced);
+  bool ok = EachRow(in, *plan.applied[0], file, &skip,
                     [&](std::uint32_t id, std::string_view, std::string_view* f) { row(id, f); });
   if (!ok) return false;
-  std::string_view fields[kMaxFields];
-  for (const auto& [id, rows] : replaced) {
-    for (const std::string& text : rows) {
-      SplitFields(text, fields, kMaxFields);
-      row(id, fields);
-    }
+  std::string_view fields[kUsed];
+  for (const auto& [id, text] : replaced) {
+    Fields(file, text, fields);
+    row(id, fields);
   }
   return true;
 }
@@ -261,27 +315,42 @@ bool ReadHd(Reading& in, Plan& plan, Dump& d) {
     bool active;
   };
   std::vector<Row> rows;
+  // Sorts by identifier and keeps the last row of each, stable so that rows
+  // of one identifier stay in file order.
+  auto compact = [&] {
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.licence.id < b.licence.id; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i + 1 == rows.size() || rows[i + 1].licence.id != rows[i].licence.id) rows[kept++] = rows[i];
+    }
+    rows.resize(kept);
+  };
+  std::size_t compacted = 0;  // rows left by the last compaction
   bool ok = ReadTable(in, plan, d, kHd, [&](std::uint32_t id, std::string_view* f) {
     Row r{};
     r.licence.id = id;
     r.active = Trimmed(f[5]) == "A";
     ParseExpiry(f[8], r.licence.month, r.licence.year);
     rows.push_back(r);
+    // Many rows of few licences are kept to the licences.
+    if (rows.size() >= 2 * compacted + (1u << 16)) {
+      compact();
+      compacted = rows.size();
+    }
   });
   if (!ok) return false;
-  // Stable, so rows of one identifier stay in file order and the last wins.
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.licence.id < b.licence.id; });
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    bool last = i + 1 == rows.size() || rows[i + 1].licence.id != rows[i].licence.id;
-    if (last && rows[i].active) d.active.push_back(rows[i].licence);
+  compact();
+  for (const Row& r : rows) {
+    if (r.active) d.active.push_back(r.licence);
   }
   return true;
 }
 
 bool ReadAm(Reading& in, Plan& plan, Dump& d) {
   d.cls.assign(d.active.size(), ' ');
+  std::size_t near = 0;
   return ReadTable(in, plan, d, kAm, [&](std::uint32_t id, std::string_view* f) {
-    long i = Find(d, id);
+    long i = Find(d, id, near);
     if (i < 0) return;
     Clean(f[5], &d.cls[static_cast<std::size_t>(i)], 1, true);
   });
@@ -306,12 +375,12 @@ void FillCall(Slot& slot, std::string_view text) {
 // else the PO box.
 Station WholeStation(std::string_view* f) {
   Station st;
-  st.first = CleanText(f[8]);
-  st.middle = CleanText(f[9]);
-  st.last = CleanText(f[10]);
-  st.suffix = CleanText(f[11]);
-  if (Trimmed(f[23]) == "B" || st.last.empty()) {
-    std::string entity = CleanText(f[7]);
+  st.first = CleanText(f[en::kFirst]);
+  st.middle = CleanText(f[en::kMiddle]);
+  st.last = CleanText(f[en::kLast]);
+  st.suffix = CleanText(f[en::kSuffix]);
+  if (Trimmed(f[en::kApplicantType]) == "B" || st.last.empty()) {
+    std::string entity = CleanText(f[en::kEntityName]);
     if (!entity.empty()) {
       st.last = std::move(entity);
       st.first.clear();
@@ -319,12 +388,12 @@ Station WholeStation(std::string_view* f) {
       st.suffix.clear();
     }
   }
-  st.street = CleanText(f[15]);
+  st.street = CleanText(f[en::kStreet]);
   if (st.street.empty()) {
-    const std::string box = CleanText(f[19]);
+    const std::string box = CleanText(f[en::kPoBox]);
     if (!box.empty()) st.street = "PO BOX " + box;
   }
-  st.city = CleanText(f[16]);
+  st.city = CleanText(f[en::kCity]);
   return st;
 }
 
@@ -336,7 +405,10 @@ void Put(char* field, std::size_t width, const std::string& text) {
 
 // Fills a slot from an EN row, fitted to the record and the label.
 void FillSlot(Dump& d, Slot& slot, std::string_view* f) {
-  FillCall(slot, f[4]);
+  // A slot filled again gives back the changes it had where they are the
+  // last, as they are for the rows of one licence in a row.
+  if (slot.filled && slot.change_at + slot.change_count == d.changes.size()) d.changes.resize(slot.change_at);
+  FillCall(slot, f[en::kCall]);
   Station st = WholeStation(f);
   const std::size_t before = d.changes.size();
   fit::FitStation(st, true, d.changes);
@@ -348,16 +420,17 @@ void FillSlot(Dump& d, Slot& slot, std::string_view* f) {
   Put(slot.suffix, kSuffixWidth, st.suffix);
   Put(slot.street, kStreetWidth, st.street);
   Put(slot.city, kCityWidth, st.city);
-  Clean(f[17], slot.state, kStateWidth, true);
-  Clean(f[18], slot.zip, kZipWidth, true);
+  Clean(f[en::kState], slot.state, kStateWidth, true);
+  Clean(f[en::kZip], slot.zip, kZipWidth, true);
   slot.filled = true;
 }
 
 bool ReadEn(Reading& in, Plan& plan, Dump& d) {
   Summary& s = in.summary;
   d.slots.assign(d.active.size(), Slot{});
+  std::size_t near = 0;
   return ReadTable(in, plan, d, kEn, [&](std::uint32_t id, std::string_view* f) {
-    long i = Find(d, id);
+    long i = Find(d, id, near);
     if (i < 0) {
       ++s.not_active;
       return;
@@ -400,8 +473,25 @@ Station MakeStation(const Dump& d, std::size_t i) {
 
 // Hands on every filled slot whose call can be keyed. A call held by more
 // than one active licence goes out once, from the newest (highest) identifier.
-void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
-  std::vector<std::uint32_t> order;
+void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink,
+          const std::function<void(std::size_t)>& expect) {
+  // A call as two numbers that order as its blank-padded bytes do, which
+  // for a call that can be keyed is the order of the calls; then the index.
+  struct Entry {
+    std::uint64_t high, low;
+    std::uint32_t index;
+    bool operator<(const Entry& o) const {
+      return high != o.high ? high < o.high : low != o.low ? low < o.low : index < o.index;
+    }
+    bool SameCall(const Entry& o) const { return high == o.high && low == o.low; }
+  };
+  static_assert(kCallRoom == 16);
+  auto big_endian = [](const char* bytes) {
+    std::uint64_t v = 0;
+    for (int k = 0; k < 8; ++k) v = v << 8 | static_cast<unsigned char>(bytes[k]);
+    return v;
+  };
+  std::vector<Entry> order;
   for (std::size_t i = 0; i < d.slots.size(); ++i) {
     if (!d.slots[i].filled) {
       ++s.no_name;
@@ -419,19 +509,20 @@ void Emit(const Dump& d, Summary& s, std::FILE* warnings, const Sink& sink) {
       }
       continue;
     }
-    order.push_back(static_cast<std::uint32_t>(i));
+    order.push_back({big_endian(d.slots[i].call), big_endian(d.slots[i].call + 8), static_cast<std::uint32_t>(i)});
   }
-  // Indices ascend with identifiers, so a stable sort by call keeps the
-  // newest holder of a call last in its group.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return CallOf(d.slots[a]) < CallOf(d.slots[b]); });
+  // Indices ascend with identifiers, so the newest holder of a call comes
+  // last in its group.
+  std::sort(order.begin(), order.end());
+  if (expect) expect(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 1 < order.size() && CallOf(d.slots[order[k]]) == CallOf(d.slots[order[k + 1]])) {
+    if (k + 1 < order.size() && order[k].SameCall(order[k + 1])) {
       ++s.duplicates;
       continue;
     }
-    const Slot& slot = d.slots[order[k]];
-    sink(MakeStation(d, order[k]), std::span<const fit::Change>(d.changes.data() + slot.change_at, slot.change_count));
+    const std::uint32_t i = order[k].index;
+    const Slot& slot = d.slots[i];
+    sink(MakeStation(d, i), std::span<const fit::Change>(d.changes.data() + slot.change_at, slot.change_count));
     ++s.stations;
   }
 }
@@ -506,7 +597,8 @@ std::size_t Clean(std::string_view text, char* out, std::size_t width, bool pad)
   return n;
 }
 
-bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error) {
+bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std::FILE* warnings, std::string& error,
+            const std::function<void(std::size_t)>& expect) {
   std::uint64_t total = 0;
   for (const auto& source : plan.applied) {
     for (int f = 0; f < kFileCount; ++f) total += source->size(static_cast<File>(f));
@@ -519,11 +611,56 @@ bool Import(Plan& plan, const Sink& sink, Summary& summary, int progress_fd, std
       return false;
     }
   }
-  Emit(d, summary, warnings, sink);
+  Emit(d, summary, warnings, sink, expect);
   return true;
 }
 
-void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
+std::vector<std::uint32_t> MissingDays(const Plan& plan) {
+  using namespace std::chrono;
+  auto day = [](std::uint32_t date) {
+    return sys_days(
+        year_month_day(year(static_cast<int>(date / 10000)), month(date / 100 % 100), std::chrono::day(date % 100)));
+  };
+  std::vector<std::uint32_t> missing;
+  if (plan.applied.size() < 2) return missing;
+  std::vector<sys_days> given;
+  for (const auto& source : plan.applied) {
+    if (!source->dated()) return missing;
+    given.push_back(day(source->date()));
+  }
+  const sys_days newest = *std::max_element(given.begin() + 1, given.end());
+  for (sys_days d = given[0] + days(1); d <= newest; d += days(1)) {
+    if (std::find(given.begin() + 1, given.end(), d) != given.end()) continue;
+    const year_month_day ymd(d);
+    missing.push_back(static_cast<std::uint32_t>(static_cast<int>(ymd.year()) * 10000 +
+                                                 static_cast<unsigned>(ymd.month()) * 100 +
+                                                 static_cast<unsigned>(ymd.day())));
+  }
+  return missing;
+}
+
+std::string Refusal(const Summary& s) {
+  if (!s.cut_short.empty()) {
+    std::string text;
+    for (const std::string& table : s.cut_short) text += (text.empty() ? "" : "; ") + table;
+    return text + ": the download was cut short";
+  }
+  std::string text;
+  for (File f : {kEn, kHd, kAm}) {
+    const std::uint64_t odd = s.bad_fields[f] + s.bad_id[f] + s.folded[f];
+    if (odd * 100 <= s.rows[f]) continue;
+    text += (text.empty() ? "" : "; ") + std::to_string(odd) + " of " + std::to_string(s.rows[f]) + " " + FileName(f) +
+            " rows rejected or folded, more than 1 %";
+  }
+  if (s.stations == 0) {
+    text = "the import would write no station (" + std::to_string(s.rows[kEn]) + " EN.dat rows, " +
+           std::to_string(s.rows[kHd]) + " HD.dat rows, " + std::to_string(s.rows[kAm]) + " AM.dat rows read)" +
+           (text.empty() ? "" : "; " + text);
+  }
+  return text.empty() ? text : text + ": the layout of the licence files may have changed";
+}
+
+void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s, bool written) {
   // "1 row", "2 rows": every noun here takes an s.
   auto counted = [](std::uint64_t n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); };
   auto dated = [](const Source& source) {
@@ -532,20 +669,37 @@ void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
   for (std::size_t k = 0; k < plan.applied.size(); ++k) {
     const Source& source = *plan.applied[k];
     std::fprintf(out, "%s %s%s%s\n", k == 0 ? "weekly" : "daily", source.path().c_str(), dated(source).c_str(),
-                 k == 0 ? "" : ", applied");
+                 k == 0           ? ""
+                 : source.empty() ? ", applied: its counts file alone, no rows"
+                                  : ", applied");
   }
   for (const auto& source : plan.older) {
     std::fprintf(out, "daily %s%s, older than the weekly: skipped\n", source->path().c_str(), dated(*source).c_str());
   }
+  for (const auto* list : {&plan.applied, &plan.older}) {
+    for (const auto& source : *list) {
+      for (const std::string& member : source->ignored()) {
+        std::fprintf(out, "ignored %s in %s: not at the archive's top level\n", member.c_str(), source->path().c_str());
+      }
+    }
+  }
   std::fprintf(out, "read %s, %s, %s\n", counted(s.rows[kEn], "EN.dat row").c_str(),
                counted(s.rows[kHd], "HD.dat row").c_str(), counted(s.rows[kAm], "AM.dat row").c_str());
+  for (File f : {kEn, kHd, kAm}) {
+    for (const auto& [count, rows] : s.other_count[f]) {
+      std::fprintf(out, "%s: %s of %zu fields, read by position\n", FileName(f), counted(rows, "row").c_str(), count);
+    }
+  }
   for (File f : {kEn, kHd, kAm}) {
     if (s.joined[f]) {
       std::fprintf(out, "joined %s broken across lines\n",
                    counted(s.joined[f], (std::string(FileName(f)) + " row").c_str()).c_str());
     }
   }
-  std::fprintf(out, "wrote %s\n", counted(s.stations, "station").c_str());
+  if (s.folded[kEn]) {
+    std::fprintf(out, "folded %s with a stray | in a name or street\n", counted(s.folded[kEn], "EN.dat row").c_str());
+  }
+  std::fprintf(out, "%s %s\n", written ? "wrote" : "would write", counted(s.stations, "station").c_str());
   auto line = [&](std::uint64_t n, const std::string& noun, const char* why) {
     if (n) std::fprintf(out, "skipped %s %s\n", counted(n, noun.c_str()).c_str(), why);
   };
@@ -554,6 +708,7 @@ void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
     line(s.bad_fields[f], row, "with a wrong field count or cut short");
     line(s.bad_id[f], row, "without a numeric identifier");
   }
+  line(s.not_licensee, "EN.dat row", "of another entity than the licensee (entity type not L)");
   line(s.not_active, "EN.dat row", "without an active licence");
   line(s.superseded, "EN.dat row", "replaced by a later row of the same licence");
   line(s.no_name, "active licence", "without an EN.dat row");
@@ -561,7 +716,7 @@ void PrintSummary(std::FILE* out, const Plan& plan, const Summary& s) {
   line(s.duplicates, "station", "whose call another active licence holds too");
 }
 
-int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& report) {
+int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& report, bool force) {
   std::vector<Record> records;
   fit::Log log;
   Summary summary;
@@ -570,8 +725,24 @@ int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& re
     records.push_back(MakeRecord(s));
     log.Add(s, changes);
   };
-  if (!Import(plan, sink, summary, isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error)) {
+  const std::vector<std::uint32_t> missing = MissingDays(plan);
+  if (!missing.empty()) {
+    std::string days;
+    for (std::uint32_t day : missing) days += (days.empty() ? "" : ", ") + ShowDate(day);
+    std::fprintf(stderr, "mkcalldb: warning: no daily given for %s: licences changed %s may be stale\n", days.c_str(),
+                 missing.size() == 1 ? "that day" : "those days");
+  }
+  // Room for every record at once, not grown by doubling.
+  const auto expect = [&](std::size_t count) { records.reserve(count); };
+  if (!Import(plan, sink, summary, isatty(STDERR_FILENO) ? STDERR_FILENO : -1, stderr, error, expect)) {
     std::fprintf(stderr, "mkcalldb: %s; nothing written\n", error.c_str());
+    return 1;
+  }
+  const std::string refusal = Refusal(summary);
+  if (!refusal.empty() && !force) {
+    PrintSummary(stderr, plan, summary, false);
+    std::fprintf(stderr, "mkcalldb: %s; nothing written, the disc is left as it was (--force writes it anyway)\n",
+                 refusal.c_str());
     return 1;
   }
   SortRecords(records);
@@ -582,6 +753,7 @@ int WriteDiscFromDump(const std::string& disc, Plan& plan, const std::string& re
     return 1;
   }
   PrintSummary(stderr, plan, summary);
+  if (!refusal.empty()) std::fprintf(stderr, "mkcalldb: written as --force asks, though %s\n", refusal.c_str());
   log.PrintSummary(stderr, report);
   return 0;
 }

@@ -1,9 +1,13 @@
 // ulsgen: writes synthetic amateur licence files (EN.dat, HD.dat, AM.dat
 // and counts) of the real layouts and about the real size, as untidy as the
-// real ones, for timing mkcalldb --uls: a weekly, or a daily of changes to
-// it, and the zip archive of either. The same arguments give the same files.
+// real ones, for timing mkcalldb --uls: a weekly, a daily of changes to it
+// (or, of a day without changes, its counts file alone), or a daily of many
+// rows of one licence; and the zip archive of any. The counts file states
+// the creation date and each table's lines as the publisher writes them.
+// The same arguments give the same files.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,10 +31,9 @@ const char* const kSuffix[] = {"", "", "", "", "", "", "", "", "JR", "SR", "II",
 const char* const kStreet[] = {
     "MAIN ST",   "OAK AVE",     "MAPLE GROVE AVENUE", "ELM ST",  "WASHINGTON BLVD", "LAKE SHORE DRIVE",
     "CHERRY LN", "COUNTY ROAD", "PARK PLACE APT 12B", "RIVER RD"};
-const char* const kCity[][2] = {{"SPRINGFIELD", "IL"}, {"PORTLAND", "OR"},      {"AUSTIN", "TX"},
-                                {"COLUMBUS", "OH"},    {"SAN FRANCISCO", "CA"}, {"RANCHO SANTA MARGARITA", "CA"},
-                                {"BOISE", "ID"},       {"NASHVILLE", "TN"},     {"ANCHORAGE", "AK"},
-                                {"HONOLULU", "HI"}};
+const char* const kCity[][2] = {
+    {"SPRINGFIELD", "IL"},      {"PORTLAND", "OR"}, {"AUSTIN", "TX"},    {"COLUMBUS", "OH"},  {"SAN FRANCISCO", "CA"},
+    {"RANCHO CUCAMONGA", "CA"}, {"BOISE", "ID"},    {"NASHVILLE", "TN"}, {"ANCHORAGE", "AK"}, {"HONOLULU", "HI"}};
 // Untidy names: Latin-1 and UTF-8 letters.
 const char* const kOddLast[] = {"M\xDCLLER",
                                 "NU\xD1"
@@ -60,6 +63,7 @@ const T& Pick(T (&list)[N]) {
 struct Out {
   std::FILE* file;
   std::string line;
+  std::uint64_t lines = 0;
   void Field(const std::string& text) {
     if (!line.empty()) line += '|';
     line += text;
@@ -68,8 +72,16 @@ struct Out {
   void End() {
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), file);
+    last.swap(line);
     line.clear();
+    ++lines;
   }
+  // The row written last, once more.
+  void Again() {
+    std::fwrite(last.data(), 1, last.size(), file);
+    ++lines;
+  }
+  std::string last = {};
 };
 
 std::string Date(std::uint32_t year) {
@@ -141,7 +153,7 @@ void WriteHd(Out& hd, std::uint32_t id, const std::string& call, char status) {
   hd.Field("N");
   hd.Empty(14);
   hd.Field(Date(granted));
-  hd.Empty(14);
+  hd.Empty(18);
   hd.End();
 }
 
@@ -194,10 +206,41 @@ void WriteDaily(Out& en, Out& hd, Out& am, std::uint32_t count, std::uint32_t ac
     const std::uint32_t id = fresh ? 1000000 + span + n : 1000000 + Below(span);
     const std::string call = GeneratedStation(fresh ? active + n % active : Below(active)).call;
     const bool club = Below(33) == 0;
-    if (kind != 2) WriteEn(en, id, call, club);  // a renewal holds only its HD row
+    // Every table's rows of a licence it changes, a renewal's too.
+    WriteEn(en, id, call, club);
     WriteHd(hd, id, call, kind == 4 ? 'C' : 'A');
-    if (fresh) WriteAm(am, id, call, club);
+    WriteAm(am, id, call, club);
   }
+}
+
+// A daily of `rows` rows of one licence in each table, each the same row
+// again, as a daily that repeats a licence's rows holds them: its archive
+// is small, its tables are not.
+void WriteRepeated(Out& en, Out& hd, Out& am, std::uint32_t rows) {
+  const std::string call = GeneratedStation(0).call;
+  WriteEn(en, 1000003, call, false);
+  WriteHd(hd, 1000003, call, 'A');
+  WriteAm(am, 1000003, call, false);
+  for (std::uint32_t n = 1; n < rows; ++n) {
+    for (Out* out : {&en, &hd, &am}) out->Again();
+  }
+}
+
+// The counts file's first line, "File Creation Date: Sun Jun  2 05:00:00 EDT
+// 2024", of the MM/DD/YYYY `date`.
+std::string CreationLine(const std::string& date) {
+  using namespace std::chrono;
+  const unsigned m = static_cast<unsigned>(std::atoi(date.substr(0, 2).c_str()));
+  const unsigned d = static_cast<unsigned>(std::atoi(date.substr(3, 2).c_str()));
+  const int y = std::atoi(date.substr(6).c_str());
+  const weekday wd{sys_days(year_month_day(year(y), month(m), day(d)))};
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[64];
+  std::snprintf(text, sizeof text, "File Creation Date: %s %s %2u 05:00:00 EDT %d", kDays[wd.c_encoding()],
+                kMonths[(m - 1) % 12], d, y);
+  return text;
 }
 
 void WriteWeekly(Out& en, Out& hd, Out& am, std::uint32_t active) {
@@ -227,13 +270,15 @@ void WriteWeekly(Out& en, Out& hd, Out& am, std::uint32_t active) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: ulsgen FOLDER [--active N] [--daily N] [--date MM/DD/YYYY] [--zip FILE]\n"
+               "usage: ulsgen FOLDER [--active N] [--daily N | --repeat N] [--date MM/DD/YYYY] [--zip FILE]\n"
                "Writes EN.dat, HD.dat, AM.dat and counts of a synthetic weekly with N active\n"
                "licences (%u by default), four fifths as many lapsed ones, history rows and\n"
                "untidy rows, into the existing FOLDER; with --daily, a daily of N licences\n"
-               "changed, renewed, cancelled and granted among the weekly's. The counts file\n"
-               "states the date (06/02/2024 by default); --zip also writes the zip archive of\n"
-               "the four files.\n",
+               "changed, renewed, cancelled and granted among the weekly's, each with its rows\n"
+               "of all three tables (--daily 0: a day without changes, its counts file alone);\n"
+               "with --repeat, a daily of N rows of one licence in each table. The counts file\n"
+               "states the date (06/02/2024 by default) and the lines of each table; --zip also\n"
+               "writes the zip archive of the files.\n",
                kDefaultActive);
   return 2;
 }
@@ -243,14 +288,20 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 2 || argv[1][0] == '-') return Usage();
   std::string folder = argv[1], date = "06/02/2024", zip;
-  std::uint32_t active = kDefaultActive, daily = 0;
+  std::uint32_t active = kDefaultActive, daily = 0, repeat = 0;
+  bool is_daily = false;
   for (int i = 2; i < argc; i += 2) {
     if (i + 1 >= argc) return Usage();
     const std::string option = argv[i], value = argv[i + 1];
+    const auto number = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     if (option == "--active") {
-      active = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      active = number;
     } else if (option == "--daily") {
-      daily = static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+      daily = number;
+      is_daily = true;
+    } else if (option == "--repeat") {
+      repeat = number;
+      is_daily = true;
     } else if (option == "--date") {
       date = value;
     } else if (option == "--zip") {
@@ -263,27 +314,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ulsgen: N must be from 1 to %u\n", kGeneratedMax / 2);
     return 2;
   }
+  if (date.size() != 10 || date[2] != '/' || date[5] != '/') return Usage();
   // Each daily its own sequence, so that dailies of other dates differ.
-  if (daily) {
+  if (is_daily) {
     for (char c : date) state = state * 31 + static_cast<unsigned char>(c);
   }
-  Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}}, am{Create(folder, "AM.dat"), {}},
-      counts{Create(folder, "counts"), {}};
-  if (daily) {
-    WriteDaily(en, hd, am, daily, active);
-  } else {
-    WriteWeekly(en, hd, am, active);
-  }
-  std::fprintf(counts.file, "File Creation Date: %s 05:00:00\r\n", date.c_str());
-  for (std::FILE* f : {en.file, hd.file, am.file, counts.file}) {
-    if (std::fclose(f) != 0) {
-      std::perror("ulsgen");
-      return 1;
+  const bool tables = !is_daily || daily > 0 || repeat > 0;
+  Out counts{Create(folder, "counts"), {}};
+  std::fprintf(counts.file, "%s\r\n", CreationLine(date).c_str());
+  std::vector<const char*> names = {"counts"};
+  if (tables) {
+    Out en{Create(folder, "EN.dat"), {}}, hd{Create(folder, "HD.dat"), {}}, am{Create(folder, "AM.dat"), {}};
+    if (repeat) {
+      WriteRepeated(en, hd, am, repeat);
+    } else if (is_daily) {
+      WriteDaily(en, hd, am, daily, active);
+    } else {
+      WriteWeekly(en, hd, am, active);
     }
+    const char* where = is_daily ? "/ulsdata/l_am" : "/ulsdata/l_amat";
+    for (const auto& [name, out] : {std::pair{"AM.dat", &am}, {"EN.dat", &en}, {"HD.dat", &hd}}) {
+      std::fprintf(counts.file, "%10llu %s/%s\r\n", static_cast<unsigned long long>(out->lines), where, name);
+      if (std::fclose(out->file) != 0) {
+        std::perror("ulsgen");
+        return 1;
+      }
+      names.push_back(name);
+    }
+  }
+  if (std::fclose(counts.file) != 0) {
+    std::perror("ulsgen");
+    return 1;
   }
   if (zip.empty()) return 0;
   std::vector<zipwriter::Member> members;
-  for (const char* name : {"counts", "AM.dat", "EN.dat", "HD.dat"}) members.push_back({name, {}, folder + "/" + name});
+  for (const char* name : names) members.push_back({name, {}, folder + "/" + name, {}});
   unlink(zip.c_str());
   const std::string failure = zipwriter::Write(zip, members);
   if (failure.empty()) return 0;

@@ -1,5 +1,6 @@
 #include "tools/calldb/ulsrows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -55,6 +56,7 @@ RowReader::Line RowReader::NextLine(std::string_view& line, bool& starts_row) {
       if (length == 0 && p == end && !overlong) return kNone;
       line = std::string_view(start, length);
       const bool ended = p < end;
+      ++lines_;
       after_cr_ = ended && *p == '\r';
       begin_ += length + (ended ? 1 : 0);
       consumed_ += length + (ended ? 1 : 0);
@@ -117,14 +119,22 @@ RowReader::Result RowReader::Next(std::string_view& row) {
 }
 
 std::size_t SplitFields(std::string_view row, std::string_view* fields, std::size_t room) {
+  // Fields are short: a plain scan beats a search per field.
+  const char* p = row.data();
+  const char* const end = p + row.size();
+  const char* start = p;
   std::size_t n = 0;
-  while (true) {
-    const std::size_t bar = row.find('|');
-    if (n < room) fields[n] = row.substr(0, bar);
-    ++n;
-    if (bar == std::string_view::npos) return n;
-    row.remove_prefix(bar + 1);
+  for (; p < end && n < room; ++p) {
+    if (*p != '|') continue;
+    fields[n++] = std::string_view(start, static_cast<std::size_t>(p - start));
+    start = p + 1;
   }
+  if (n < room) {
+    fields[n] = std::string_view(start, static_cast<std::size_t>(end - start));
+    return n + 1;
+  }
+  // The rest only counted.
+  return n + 1 + static_cast<std::size_t>(std::count(p, end, '|'));
 }
 
 }  // namespace uls

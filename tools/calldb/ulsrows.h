@@ -39,6 +39,10 @@ class RowReader {
   // Bytes taken from the stream so far.
   std::uint64_t consumed() const { return consumed_; }
 
+  // Lines taken so far, empty ones too: the line ends of any kind, and a
+  // last line without one.
+  std::uint64_t lines() const { return lines_; }
+
   static constexpr std::size_t kMaxRow = 1 << 20;
 
  private:
@@ -54,6 +58,7 @@ class RowReader {
   bool eof_ = false;
   bool after_cr_ = false;  // the last line ended at a CR
   std::uint64_t consumed_ = 0;
+  std::uint64_t lines_ = 0;
 
   // The row being gathered: its text, whether it is too long, whether it
   // was joined; and the row handed out last.

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "dos/names.h"
 #include "tools/calldb/countsdate.h"
@@ -56,6 +59,81 @@ std::string Lacking(const std::string* member) {
 
 }  // namespace
 
+// Inflates an archive member on a thread of its own, a few chunks ahead of
+// the reader, so that rows are read while the next bytes inflate.
+class Inflation {
+ public:
+  explicit Inflation(ReadBytes inflate) : inflate_(std::move(inflate)) {
+    for (Chunk& c : chunks_) c.bytes.reset(new char[kChunkSize]);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Inflation() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Inflation(const Inflation&) = delete;
+  Inflation& operator=(const Inflation&) = delete;
+
+  // As ReadBytes: the count, 0 at the end, -1 on an error.
+  std::ptrdiff_t Read(char* buffer, std::size_t size) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return filled_ > 0; });
+    Chunk& c = chunks_[head_];
+    lock.unlock();
+    if (c.size <= 0) return c.size;  // the end or an error, told again to every read
+    const std::size_t n = std::min(size, static_cast<std::size_t>(c.size) - offset_);
+    std::memcpy(buffer, c.bytes.get() + offset_, n);
+    offset_ += n;
+    if (offset_ == static_cast<std::size_t>(c.size)) {
+      offset_ = 0;
+      lock.lock();
+      head_ = (head_ + 1) % kChunks;
+      --filled_;
+      lock.unlock();
+      changed_.notify_all();
+    }
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+ private:
+  static constexpr std::size_t kChunks = 4, kChunkSize = 1 << 20;
+  struct Chunk {
+    std::unique_ptr<char[]> bytes;
+    std::ptrdiff_t size = 0;
+  };
+
+  void Run() {
+    while (true) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || filled_ < kChunks; });
+      if (stop_) return;
+      Chunk& c = chunks_[(head_ + filled_) % kChunks];
+      lock.unlock();
+      // Nothing but this thread touches a chunk past those filled.
+      const std::ptrdiff_t n = inflate_(c.bytes.get(), kChunkSize);
+      lock.lock();
+      c.size = n;
+      ++filled_;
+      lock.unlock();
+      changed_.notify_all();
+      if (n <= 0) return;
+    }
+  }
+
+  ReadBytes inflate_;
+  Chunk chunks_[kChunks];
+  std::size_t head_ = 0, filled_ = 0;  // the chunks handed over, from head_
+  std::size_t offset_ = 0;             // read of chunks_[head_]
+  bool stop_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread thread_;
+};
+
 const char* FileName(File file) { return kFileNames[file]; }
 
 bool Source::HasAny() const {
@@ -65,9 +143,11 @@ bool Source::HasAny() const {
 std::string Source::NotLicences() const { return path_ + " is not a licence archive: it lacks " + Lacking(member_); }
 const char* FileCode(File file) { return kFileCodes[file]; }
 
+Source::Source() = default;
 Source::~Source() { Finish(); }
 
 void Source::Finish() {
+  inflation_.reset();
   if (archive_) archive_read_free(archive_);
   archive_ = nullptr;
   if (fd_ >= 0) close(fd_);
@@ -108,13 +188,9 @@ bool Source::OpenFolder(std::string& error) {
     return true;
   };
   for (int f = 0; f < kFileCount; ++f) resolve(kFileNames[f], member_[f], size_[f]);
-  if (!HasAny()) {
-    error = NotLicences();
-    return false;
-  }
   std::string counts;
   std::uint64_t counts_size;
-  if (!resolve(kCounts, counts, counts_size)) return true;
+  if (!resolve(kCounts, counts, counts_size)) return Dated(error);
   const int fd = open(counts.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = "cannot read " + counts + ": " + Reason();
@@ -130,9 +206,18 @@ bool Source::OpenFolder(std::string& error) {
     return false;
   }
   text.resize(static_cast<std::size_t>(n));
-  date_ = CountsDate(text);
-  return true;
+  counts_ = std::move(text);
+  return Dated(error);
 }
+
+bool Source::Dated(std::string& error) {
+  date_ = CountsDate(counts_);
+  if (HasAny() || dated()) return true;
+  error = NotLicences();
+  return false;
+}
+
+bool Source::Stated(File file, std::uint64_t& lines) const { return StatedLines(counts_, kFileNames[file], lines); }
 
 bool Source::OpenHandle(std::string& error) {
   Finish();
@@ -174,23 +259,46 @@ bool Source::Start(const char* name, std::string& error) {
 
 bool Source::OpenArchive(std::string& error) {
   if (!OpenHandle(error)) return false;
-  std::string counts;
-  bool have_counts = false;
+  std::string counts_member;
   struct archive_entry* entry;
   int r;
+  // Names `full` as the member of `name` at the top level; false with
+  // `error` when there is one already.
+  auto take = [&](std::string& member, const char* full, const char* name) {
+    if (!member.empty()) {
+      error = path_ + " holds " + name + " twice, as " + member + " and " + full + "; refused";
+      Finish();
+      return false;
+    }
+    member = full;
+    return true;
+  };
   while ((r = archive_read_next_header(archive_, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
     const char* full = archive_entry_pathname(entry);
     if (!full) continue;
     const char* base = BaseName(full);
+    const bool top = base == full;
     for (int f = 0; f < kFileCount; ++f) {
-      if (member_[f].empty() && names::SameButCase(base, kFileNames[f])) {
-        member_[f] = full;
-        size_[f] = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+      if (!names::SameButCase(base, kFileNames[f])) continue;
+      if (!top) {
+        ignored_.push_back(full);
+        continue;
       }
+      if (!take(member_[f], full, kFileNames[f])) return false;
+      if (archive_entry_filetype(entry) != AE_IFREG) {
+        error = path_ + " is not a licence archive: its " + full + " is not a file (a link or a folder)";
+        Finish();
+        return false;
+      }
+      size_[f] = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
     }
-    if (have_counts || !names::SameButCase(base, kCounts)) continue;
-    have_counts = true;
-    counts.resize(kCountsMax);
+    if (!names::SameButCase(base, kCounts)) continue;
+    if (!top) {
+      ignored_.push_back(full);
+      continue;
+    }
+    if (!take(counts_member, full, kCounts)) return false;
+    std::string counts(kCountsMax, '\0');
     std::size_t got = 0;
     la_ssize_t n = 0;
     while (got < counts.size() && (n = archive_read_data(archive_, counts.data() + got, counts.size() - got)) > 0) {
@@ -202,15 +310,11 @@ bool Source::OpenArchive(std::string& error) {
       return false;
     }
     counts.resize(got);
+    counts_ = std::move(counts);
   }
   if (r != ARCHIVE_EOF) return Failed(error);
   Finish();
-  if (!HasAny()) {
-    error = NotLicences();
-    return false;
-  }
-  date_ = CountsDate(counts);
-  return true;
+  return Dated(error);
 }
 
 bool Source::OpenTable(File file, ReadBytes& read, std::string& error) {
@@ -239,12 +343,22 @@ bool Source::OpenTable(File file, ReadBytes& read, std::string& error) {
     return true;
   }
   if (!Start(member_[file].c_str(), error)) return false;
-  read = [this, file](char* buffer, std::size_t size) -> std::ptrdiff_t {
+  ReadBytes inflate = [this, file, inflated = std::uint64_t{0}](char* buffer,
+                                                                std::size_t size) mutable -> std::ptrdiff_t {
     const la_ssize_t n = archive_read_data(archive_, buffer, size);
-    if (n >= 0) return n;
-    read_error_ = "cannot read " + member_[file] + " in " + path_ + ": " + ArchiveReason(archive_);
-    return -1;
+    if (n < 0) {
+      read_error_ = "cannot read " + member_[file] + " in " + path_ + ": " + ArchiveReason(archive_);
+      return -1;
+    }
+    inflated += static_cast<std::uint64_t>(n);
+    if (inflated > kMaxMember) {
+      read_error_ = member_[file] + " in " + path_ + " inflates past 2 GiB, more than any licence table holds: refused";
+      return -1;
+    }
+    return n;
   };
+  inflation_ = std::make_unique<Inflation>(std::move(inflate));
+  read = [this](char* buffer, std::size_t size) { return inflation_->Read(buffer, size); };
   return true;
 }
 

@@ -18,7 +18,7 @@ std::string Reason(struct archive* a) {
 // Writes one member's header and bytes; false when the archive refused them.
 bool Add(struct archive* a, const Member& m, std::string& error) {
   std::FILE* in = nullptr;
-  std::uint64_t size = m.bytes.size();
+  std::uint64_t size = m.bytes.size() * m.repeat;
   if (!m.file.empty()) {
     struct stat st;
     in = std::fopen(m.file.c_str(), "rb");
@@ -32,9 +32,14 @@ bool Add(struct archive* a, const Member& m, std::string& error) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(in, [](std::FILE* f) { return f ? std::fclose(f) : 0; });
   struct archive_entry* entry = archive_entry_new();
   archive_entry_set_pathname(entry, m.name.c_str());
-  archive_entry_set_filetype(entry, AE_IFREG);
+  if (m.link.empty()) {
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(size));
+  } else {
+    archive_entry_set_filetype(entry, AE_IFLNK);
+    archive_entry_set_symlink(entry, m.link.c_str());
+  }
   archive_entry_set_perm(entry, 0644);
-  archive_entry_set_size(entry, static_cast<la_int64_t>(size));
   const bool header = archive_write_header(a, entry) == ARCHIVE_OK;
   archive_entry_free(entry);
   if (!header) {
@@ -42,9 +47,11 @@ bool Add(struct archive* a, const Member& m, std::string& error) {
     return false;
   }
   if (!in) {
-    if (!m.bytes.empty() && archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0) {
-      error = Reason(a);
-      return false;
+    for (std::uint64_t k = 0; k < m.repeat && !m.bytes.empty(); ++k) {
+      if (archive_write_data(a, m.bytes.data(), m.bytes.size()) < 0) {
+        error = Reason(a);
+        return false;
+      }
     }
     return true;
   }

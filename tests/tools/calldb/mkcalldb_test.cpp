@@ -129,6 +129,25 @@ TEST(MkcalldbCsvTest, RefusesABadRowNamingItsLine) {
   EXPECT_FALSE(std::filesystem::exists(dir / "disc"));
 }
 
+// A file that holds no station would empty the disc: refused, the disc kept
+// byte for byte, unless --force.
+TEST(MkcalldbCsvTest, AFileWithoutAStationIsRefusedAndTheDiscKept) {
+  ScratchDir dir;
+  WriteFile(dir / "one.csv", kHeader + "K1ABC,ANN,,ADAMS,,1 ELM ST,SALEM,MA,01970,E,06,2031\r\n");
+  WriteFile(dir / "none.csv", kHeader + "\r\n");
+  ASSERT_EQ(Mkcalldb({dir / "disc", "--csv", dir / "one.csv"}).status, 0);
+  const std::string before = ReadFile(DiscFile(dir / "disc"));
+  ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "none.csv"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "mkcalldb: " + (dir / "none.csv") +
+                       " holds no station; nothing written, the disc is left as it was (--force writes it anyway)\n");
+  EXPECT_EQ(ReadFile(DiscFile(dir / "disc")), before);
+  EXPECT_NE(RunChild({QLOOK_PATH, "K1ABC"}, dir / "disc").out.find("ANN   ADAMS"), std::string::npos);
+  r = Mkcalldb({dir / "disc", "--csv", dir / "none.csv", "--force"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(DiscFile(dir / "disc")), "");
+}
+
 TEST(MkcalldbCountTest, GeneratesTheDocumentedStations) {
   ScratchDir dir;
   ChildResult r = Mkcalldb({dir / "disc", "--count", "300"});
@@ -244,6 +263,7 @@ TEST(MkcalldbArgumentsTest, HelpAndMistakesNamingTheWordAtFault) {
       {{d, "--uls", "--given-order"}, "--uls needs the weekly archive or folder"},
       {{d, "--given-order"}, "--given-order is for --uls"},
       {{d, "--report", "r.txt"}, "--report is for --csv and --uls"},
+      {{d, "--force"}, "--force is for --csv and --uls"},
   };
   for (const Case& c : cases) {
     ChildResult r = Mkcalldb(c.args);

@@ -18,7 +18,7 @@ class UlsDiscTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new ScratchDir;
-    made_ = new ChildResult(RunChild({MKCALLDB_PATH, *dir_ / "disc", "--uls", ULS_DATA}, "/"));
+    made_ = new ChildResult(RunChild({MKCALLDB_PATH, *dir_ / "disc", "--uls", ULS_DATA, "--force"}, "/"));
   }
   static void TearDownTestSuite() {
     delete made_;
@@ -38,20 +38,25 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
             "weekly " ULS_DATA
             ", undated\n"
             "read 22 EN.dat rows, 22 HD.dat rows, 15 AM.dat rows\n"
-            "wrote 14 stations\n"
-            "skipped 2 EN.dat rows with a wrong field count or cut short\n"
-            "skipped 1 HD.dat row with a wrong field count or cut short\n"
-            "skipped 1 AM.dat row with a wrong field count or cut short\n"
+            "HD.dat: 1 row of 9 fields, read by position\n"
+            "HD.dat: 1 row of 10 fields, read by position\n"
+            "HD.dat: 1 row of 51 fields, read by position\n"
+            "AM.dat: 1 row of 17 fields, read by position\n"
+            "folded 1 EN.dat row with a stray | in a name or street\n"
+            "wrote 15 stations\n"
+            "skipped 1 EN.dat row with a wrong field count or cut short\n"
             "skipped 4 EN.dat rows without an active licence\n"
             "skipped 1 EN.dat row replaced by a later row of the same licence\n"
             "skipped 2 active licences without an EN.dat row\n"
             "skipped 1 station whose call cannot be keyed\n"
+            "mkcalldb: written as --force asks, though 2 of 22 EN.dat rows rejected or folded, more than 1 %: "
+            "the layout of the licence files may have changed\n"
             "abbreviated 1 street and 1 name to fit\n"
             "shortened 1 first name to an initial\n"
-            "1 station with a cut name, street or city (1 name, 1 street, 1 city)\n"
+            "1 station with a cut name, street or city (1 name, 1 street, 0 cities)\n"
             "--report FILE lists this station\n");
   EXPECT_EQ(made_->out, "");
-  EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 14u * 129);
+  EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 15u * 129);
 }
 
 TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
@@ -82,16 +87,19 @@ TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
       {"W9LNG",
        " W9LNG  E  (12)  2031\r\nM X WOLFESCHLEGELSTEINHA III\r\n"
        "12345 N SOUTHWEST BOULEVARD OF\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
-      // An HD row of ten fields; a station whose AM row was cut.
+      // Rows cut after the last field read: an HD row of ten fields, an AM
+      // row of 17.
       {"N0HD", " N0HD  T  (06)  2031\r\nTEN   FIELDS \r\n41 ELD RD\r\nOMAHA, NE 68102\r\n"},
-      {"W0AM", " W0AM     (06)  2031\r\nCUT   CLASS \r\n42 AM RD\r\nFARGO, ND 58102\r\n"},
+      {"W0AM", " W0AM  E  (06)  2031\r\nCUT   CLASS \r\n42 AM RD\r\nFARGO, ND 58102\r\n"},
+      // A '|' inside the entity name, folded back into it.
+      {"K1BAR", " K1BAR     (06)  2031\r\nAL   SMITH-JONES \r\n12 BAR ST\r\nBANGOR, ME 04401\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(Answer(*dir_ / "disc", c.call), c.lines) << c.call;
 }
 
 TEST_F(UlsDiscTest, InactiveAndMalformedLicencesAreNotOnTheDisc) {
   ASSERT_EQ(made_->status, 0) << made_->err;
-  for (const char* call : {"K2OLD", "K3CAN", "K4TRM", "K0CUT", "K1BAR", "K9NIN"}) {
+  for (const char* call : {"K2OLD", "K3CAN", "K4TRM", "K0CUT", "K9NIN"}) {
     EXPECT_EQ(Answer(*dir_ / "disc", call).substr(0, 5), "call:") << call;
   }
 }
@@ -111,14 +119,14 @@ TEST(UlsImportRun, AMissingFileWritesNothing) {
 TEST(UlsImportRun, ShowsProgressOnATerminal) {
   ScratchDir dir;
   testsupport::Pty t;
-  ASSERT_TRUE(t.Start({MKCALLDB_PATH, dir / "disc", "--uls", ULS_DATA}));
+  ASSERT_TRUE(t.Start({MKCALLDB_PATH, dir / "disc", "--uls", ULS_DATA, "--force"}));
   const int code = t.WaitExit(20000);
   const std::string& shown = t.Output();
   ASSERT_EQ(code, 0) << shown;
   std::size_t at = shown.find("\rreading EN.dat 100%");
   ASSERT_NE(at, std::string::npos) << shown;
   EXPECT_LT(shown.rfind("\rreading"), shown.find("\r\033[K"));  // cleared after the last
-  EXPECT_NE(shown.find("wrote 14 stations"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("wrote 15 stations"), std::string::npos) << shown;
 }
 
 }  // namespace

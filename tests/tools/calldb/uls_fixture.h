@@ -20,19 +20,21 @@ inline std::string Row(std::size_t count, const std::map<int, std::string>& set)
   return row;
 }
 
-// An EN row of an individual; `set` fills or replaces fields (9 first,
-// 11 last, 16 street, 17 city, 24 the entity type).
+// An EN row of an individual, the licensee's own (entity type L); `set`
+// fills or replaces fields (6 the entity type, 9 first, 11 last, 16 street,
+// 17 city, 24 the applicant type).
 inline std::string En(const std::string& id, const std::string& call, std::map<int, std::string> set = {},
                       std::size_t count = 30) {
   set.emplace(1, "EN");
   set.emplace(2, id);
   set.emplace(5, call);
+  set.emplace(6, "L");
   set.emplace(24, "I");
   return Row(count, set) + "\n";
 }
 
 inline std::string Hd(const std::string& id, const std::string& call, const std::string& status,
-                      const std::string& expiry = "06/30/2031", std::size_t count = 51) {
+                      const std::string& expiry = "06/30/2031", std::size_t count = 59) {
   return Row(count, {{1, "HD"}, {2, id}, {5, call}, {6, status}, {7, "HA"}, {8, "06/30/2021"}, {9, expiry}}) + "\n";
 }
 

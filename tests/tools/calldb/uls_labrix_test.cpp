@@ -42,7 +42,7 @@ class LabrixInTmux {
 
 TEST(UlsLabrix, LabelsOfActiveStationsFromAnImportedDump) {
   ScratchDir dir;
-  ChildResult made = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", ULS_DATA}, "/");
+  ChildResult made = RunChild({MKCALLDB_PATH, dir / "disc", "--uls", ULS_DATA, "--force"}, "/");
   ASSERT_EQ(made.status, 0) << made.err;
   ASSERT_EQ(mkdir((dir / "bin").c_str(), 0755), 0);
   ASSERT_EQ(symlink(QLOOK_PATH, (dir / "bin/qlook").c_str()), 0);

@@ -20,7 +20,7 @@ void WriteDump(const std::string& folder) {
   ASSERT_TRUE(en && hd);
   for (std::uint32_t n = 0; n < kStations; ++n) {
     std::string call = GeneratedStation(n).call;
-    std::fprintf(en, "EN|%u|||%s||||||LAST%u|||||%u MAIN ST|TOWN|ST|12345|||||I||||||\r\n", n, call.c_str(), n, n);
+    std::fprintf(en, "EN|%u|||%s|L|||||LAST%u|||||%u MAIN ST|TOWN|ST|12345|||||I||||||\r\n", n, call.c_str(), n, n);
     std::fprintf(hd, "HD|%u|||%s|A|HA||01/31/2030|\r\n", n, call.c_str());
   }
   ASSERT_EQ(std::fclose(en), 0);

@@ -66,21 +66,23 @@ class UlsImport : public ::testing::Test {
     Write("AM.dat", am);
   }
 
-  // Runs the import; the stations by call.
-  bool Run(int progress_fd = -1) {
+  // Runs the import of `sources` (the folder alone by default); the
+  // stations by call.
+  bool Run(int progress_fd = -1, std::vector<std::string> sources = {}) {
+    if (sources.empty()) sources = {dir_};
     stations_.clear();
     summary_ = {};
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* warn = open_memstream(&buf, &len);
     uls::Plan plan;
-    bool ok = uls::Prepare({dir_}, false, plan, error_) && uls::Import(
-                                                               plan,
-                                                               [&](const Station& s, std::span<const fit::Change>) {
-                                                                 EXPECT_EQ(StationProblem(s), "") << s.call;
-                                                                 stations_[s.call] = s;
-                                                               },
-                                                               summary_, progress_fd, warn, error_);
+    bool ok = uls::Prepare(sources, false, plan, error_) && uls::Import(
+                                                                plan,
+                                                                [&](const Station& s, std::span<const fit::Change>) {
+                                                                  EXPECT_EQ(StationProblem(s), "") << s.call;
+                                                                  stations_[s.call] = s;
+                                                                },
+                                                                summary_, progress_fd, warn, error_);
     std::fclose(warn);
     warnings_.assign(buf, len);
     std::free(buf);
@@ -171,22 +173,68 @@ TEST_F(UlsImport, ClubsPoBoxesAndOddExpiries) {
   EXPECT_EQ(stations_.at("W1AB").line_pair + stations_.at("W1AB").line_code, "");
 }
 
-TEST_F(UlsImport, SkipsAndCountsRowsOfTheWrongShape) {
-  Files(
-      En("30", "K1GD") + En("31", "K1BAR", {{11, "SM|ITH"}}) + En("32", "K1CUT", {}, 20) + En("x3", "K1NID") + "\n\r\n",
-      Hd("30", "K1GD", "A") + Hd("31", "K1BAR", "A") + Hd("32", "K1CUT", "A") +
-          Hd("33", "K1OLD", "A", "01/01/2030", 10) + Hd("34", "K1SHT", "A", "", 9),
-      Am("30", "K1GD", "E", 17) + Am("33", "K1OLD", "T", 19) + Am("", "K1X", "A"));
+TEST_F(UlsImport, ReadsRowsByPositionThatHoldTheFieldsUsedAndCountsTheRest) {
+  Files(En("30", "K1GD") + En("31", "K1BAR", {{11, "SM|ITH"}}) + En("32", "K1CUT", {}, 23) +
+            En("35", "K1USE", {{11, "USED"}, {24, "I"}}, 24) +
+            En("36", "K1NEW", {{11, "GROWN"}, {18, "MA"}, {19, "01001"}}, 33) + En("x3", "K1NID") + "\n\r\n",
+        Hd("30", "K1GD", "A") + Hd("31", "K1BAR", "A") + Hd("32", "K1CUT", "A") +
+            Hd("33", "K1OLD", "A", "01/01/2030", 9) + Hd("34", "K1SHT", "A", "", 8) +
+            Hd("35", "K1USE", "A", "01/01/2030", 60) + Hd("36", "K1NEW", "A"),
+        Am("30", "K1GD", "E", 6) + Am("33", "K1OLD", "T", 5) + Am("", "K1X", "A"));
   ASSERT_TRUE(Run());
-  EXPECT_EQ(summary_.rows[uls::kEn], 4u);  // empty lines are not rows
-  EXPECT_EQ(summary_.bad_fields[uls::kEn], 2u);
+  EXPECT_EQ(summary_.rows[uls::kEn], 6u);        // empty lines are not rows
+  EXPECT_EQ(summary_.bad_fields[uls::kEn], 2u);  // a '|' that folds nowhere; too few fields
   EXPECT_EQ(summary_.bad_id[uls::kEn], 1u);
   EXPECT_EQ(summary_.bad_fields[uls::kHd], 1u);
-  EXPECT_EQ(summary_.bad_fields[uls::kAm], 2u);
+  EXPECT_EQ(summary_.bad_fields[uls::kAm], 1u);
   EXPECT_EQ(summary_.bad_id[uls::kAm], 1u);
+  using Counts = std::map<std::size_t, std::uint64_t>;
+  EXPECT_EQ(summary_.other_count[uls::kEn], (Counts{{24, 1}, {33, 1}}));
+  EXPECT_EQ(summary_.other_count[uls::kHd], (Counts{{9, 1}, {60, 1}}));
+  EXPECT_EQ(summary_.other_count[uls::kAm], (Counts{{6, 1}}));
   EXPECT_EQ(summary_.no_name, 3u);  // 31, 32, 33 are active without a usable EN row
-  ASSERT_EQ(stations_.size(), 1u);
-  EXPECT_EQ(stations_.at("K1GD").line_char, "");  // its AM row was skipped
+  ASSERT_EQ(stations_.size(), 3u);
+  EXPECT_EQ(stations_.at("K1GD").line_char, "E");
+  EXPECT_EQ(stations_.at("K1USE").last, "USED");
+  EXPECT_EQ(stations_.at("K1NEW").last, "GROWN");
+}
+
+// Only the licensee's own row gives the name and address: a contact's row
+// neither fills the station nor, in a daily, replaces the licensee's.
+TEST_F(UlsImport, OnlyTheLicenseesOwnRowGivesTheNameAndAddress) {
+  Write("w/EN.dat", En("40", "K1LIC", {{11, "LICENSEE"}}) + En("40", "K1LIC", {{6, "CL"}, {11, "CONTACT"}}) +
+                        En("41", "K1ONE", {{6, "CL"}, {11, "CONTACT"}}) + En("42", "K1DAY", {{11, "WEEKLY"}}));
+  Write("w/HD.dat", Hd("40", "K1LIC", "A") + Hd("41", "K1ONE", "A") + Hd("42", "K1DAY", "A"));
+  Write("w/AM.dat", "");
+  Write("w/counts", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\n");
+  Write("d/EN.dat", En("42", "K1DAY", {{6, "CE"}, {11, "TRANSFEREE"}}));
+  Write("d/counts", "File Creation Date: Mon Jun  3 05:08:24 EDT 2024\n");
+  ASSERT_TRUE(Run(-1, {dir_ + "/w", dir_ + "/d"})) << error_;
+  EXPECT_EQ(stations_.at("K1LIC").last, "LICENSEE");
+  EXPECT_EQ(stations_.at("K1DAY").last, "WEEKLY");
+  EXPECT_EQ(stations_.count("K1ONE"), 0u);
+  EXPECT_EQ(summary_.not_licensee, 3u);
+  EXPECT_EQ(summary_.no_name, 1u);
+}
+
+// Of many rows of one licence the last read stands, in the weekly and in
+// the dailies after it.
+TEST_F(UlsImport, TheLastRowOfALicenceStandsHoweverManyThereAre) {
+  std::string en, hd, daily;
+  for (int i = 0; i < 300000; ++i) hd += Hd("50", "K1REP", i % 2 ? "A" : "C");
+  for (int i = 0; i < 3; ++i) en += En("50", "K1REP", {{11, "WEEKLY" + std::to_string(i)}});
+  for (int i = 0; i < 4; ++i) daily += En("50", "K1REP", {{11, "DAILY" + std::to_string(i)}});
+  Write("w/EN.dat", en);
+  Write("w/HD.dat", hd);
+  Write("w/AM.dat", "");
+  Write("w/counts", "File Creation Date: Sun Jun  2 05:08:24 EDT 2024\n");
+  Write("d/EN.dat", daily);
+  Write("d/counts", "File Creation Date: Mon Jun  3 05:08:24 EDT 2024\n");
+  ASSERT_TRUE(Run(-1, {dir_ + "/w"})) << error_;
+  EXPECT_EQ(stations_.at("K1REP").last, "WEEKLY2");
+  ASSERT_TRUE(Run(-1, {dir_ + "/w", dir_ + "/d"})) << error_;
+  EXPECT_EQ(stations_.at("K1REP").last, "DAILY3");
+  EXPECT_EQ(summary_.superseded, 6u);  // the weekly's three, the daily's first three
 }
 
 TEST_F(UlsImport, ReadsCrLfLfAndAnUnendedLastLine) {
@@ -278,22 +326,56 @@ TEST(UlsSummary, TellsRowsStationsAndEveryReasonForASkip) {
   s.rows[uls::kHd] = 8;
   s.rows[uls::kAm] = 1;
   s.bad_fields[uls::kEn] = 2;
+  s.folded[uls::kEn] = 1;
+  s.other_count[uls::kEn] = {{31, 7}, {24, 1}};
+  s.other_count[uls::kAm] = {{17, 1}};
+  s.not_licensee = 2;
   s.not_active = 3;
   s.unkeyable = 1;
   s.stations = 4;
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
-  uls::PrintSummary(f, uls::Plan{}, s);
-  std::fclose(f);
-  std::string text(buf, len);
-  std::free(buf);
-  EXPECT_EQ(text,
-            "read 10 EN.dat rows, 8 HD.dat rows, 1 AM.dat row\n"
-            "wrote 4 stations\n"
-            "skipped 2 EN.dat rows with a wrong field count or cut short\n"
-            "skipped 3 EN.dat rows without an active licence\n"
-            "skipped 1 station whose call cannot be keyed\n");
+  for (const bool written : {true, false}) {
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* f = open_memstream(&buf, &len);
+    uls::PrintSummary(f, uls::Plan{}, s, written);
+    std::fclose(f);
+    std::string text(buf, len);
+    std::free(buf);
+    EXPECT_EQ(text, std::string("read 10 EN.dat rows, 8 HD.dat rows, 1 AM.dat row\n"
+                                "EN.dat: 1 row of 24 fields, read by position\n"
+                                "EN.dat: 7 rows of 31 fields, read by position\n"
+                                "AM.dat: 1 row of 17 fields, read by position\n"
+                                "folded 1 EN.dat row with a stray | in a name or street\n") +
+                        (written ? "wrote" : "would write") +
+                        " 4 stations\n"
+                        "skipped 2 EN.dat rows with a wrong field count or cut short\n"
+                        "skipped 2 EN.dat rows of another entity than the licensee (entity type not L)\n"
+                        "skipped 3 EN.dat rows without an active licence\n"
+                        "skipped 1 station whose call cannot be keyed\n");
+  }
+}
+
+TEST(UlsSummary, RefusesNoStationTooManyOddRowsOrATableCutShort) {
+  uls::Summary s;
+  s.rows[uls::kEn] = 1000;
+  s.rows[uls::kHd] = 900;
+  s.bad_fields[uls::kEn] = 6;
+  s.folded[uls::kEn] = 4;  // 10 of 1000: 1 %, not more
+  s.stations = 800;
+  EXPECT_EQ(uls::Refusal(s), "");
+  s.bad_id[uls::kHd] = 10;
+  EXPECT_EQ(
+      uls::Refusal(s),
+      "10 of 900 HD.dat rows rejected or folded, more than 1 %: the layout of the licence files may have changed");
+  s.bad_id[uls::kHd] = 0;
+  s.cut_short = {"EN.dat in l_amat.zip holds 1000 lines where its counts file states 1200"};
+  EXPECT_EQ(uls::Refusal(s),
+            "EN.dat in l_amat.zip holds 1000 lines where its counts file states 1200: the download was cut short");
+  s.cut_short.clear();
+  s.stations = 0;
+  EXPECT_EQ(uls::Refusal(s),
+            "the import would write no station (1000 EN.dat rows, 900 HD.dat rows, 0 AM.dat rows read): the layout of "
+            "the licence files may have changed");
 }
 
 }  // namespace
