@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "dos/ascii.h"
+
 namespace uls {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A line cut into runs of digits, runs of letters and single other bytes.
 struct Token {
@@ -22,12 +20,12 @@ std::vector<Token> Tokens(std::string_view line) {
   while (i < line.size()) {
     std::size_t j = i + 1;
     Token::Kind kind = Token::kOther;
-    if (IsDigit(line[i])) {
+    if (ascii::IsDigit(line[i])) {
       kind = Token::kNumber;
-      while (j < line.size() && IsDigit(line[j])) ++j;
-    } else if (IsLetter(line[i])) {
+      while (j < line.size() && ascii::IsDigit(line[j])) ++j;
+    } else if (ascii::IsLetter(line[i])) {
       kind = Token::kWord;
-      while (j < line.size() && IsLetter(line[j])) ++j;
+      while (j < line.size() && ascii::IsLetter(line[j])) ++j;
     }
     tokens.push_back({kind, line.substr(i, j - i)});
     i = j;
@@ -38,7 +36,7 @@ std::vector<Token> Tokens(std::string_view line) {
 bool EqualUpper(std::string_view a, std::string_view upper) {
   if (a.size() != upper.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != upper[i]) return false;
+    if (ascii::Upper(a[i]) != upper[i]) return false;
   }
   return true;
 }
@@ -46,7 +44,7 @@ bool EqualUpper(std::string_view a, std::string_view upper) {
 bool SameButCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (ascii::Upper(a[i]) != ascii::Upper(b[i])) return false;
   }
   return true;
 }

@@ -2,13 +2,10 @@
 
 #include <cstddef>
 
+#include "dos/ascii.h"
 #include "qlook/calldb.h"
 
 namespace {
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
 
 struct Width {
   const char* name;
@@ -43,17 +40,17 @@ bool HasControl(const std::string& text) {
 
 bool KeyOfCall(const std::string& call, CallKey6& key) {
   std::size_t p = 0;
-  while (p < call.size() && IsLetter(call[p])) ++p;
-  if (p > 2 || p >= call.size() || !IsDigit(call[p])) return false;
+  while (p < call.size() && ascii::IsLetter(call[p])) ++p;
+  if (p > 2 || p >= call.size() || !ascii::IsDigit(call[p])) return false;
   std::size_t suffix = call.size() - p - 1;
   if (suffix > 3) return false;
   for (std::size_t i = p + 1; i < call.size(); ++i) {
-    if (!IsLetter(call[i]) && !IsDigit(call[i])) return false;
+    if (!ascii::IsLetter(call[i]) && !ascii::IsDigit(call[i])) return false;
   }
   key.fill(' ');
-  for (std::size_t i = 0; i < p; ++i) key[2 - p + i] = Upper(call[i]);
+  for (std::size_t i = 0; i < p; ++i) key[2 - p + i] = ascii::Upper(call[i]);
   key[2] = call[p];
-  for (std::size_t i = 0; i < suffix; ++i) key[3 + i] = Upper(call[p + 1 + i]);
+  for (std::size_t i = 0; i < suffix; ++i) key[3 + i] = ascii::Upper(call[p + 1 + i]);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dos/ascii.h"
 #include "tools/calldb/ulsrows.h"
 
 namespace uls {
@@ -17,15 +18,11 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
-bool Letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool AllOf(std::string_view s, bool (*is)(char)) { return std::all_of(s.begin(), s.end(), is); }
 
 bool SameUpper(std::string_view s, std::string_view upper) {
   return s.size() == upper.size() &&
-         std::equal(s.begin(), s.end(), upper.begin(), [](char a, char b) { return Upper(a) == b; });
+         std::equal(s.begin(), s.end(), upper.begin(), [](char a, char b) { return ascii::Upper(a) == b; });
 }
 
 bool OneOf(std::string_view s, std::initializer_list<std::string_view> words) {
@@ -35,10 +32,10 @@ bool OneOf(std::string_view s, std::initializer_list<std::string_view> words) {
 // One or two letters, a digit, one to four letters: a call's shape.
 bool CallShape(std::string_view s) {
   std::size_t i = 0;
-  while (i < s.size() && Letter(s[i])) ++i;
-  if (i < 1 || i > 2 || i >= s.size() || !Digit(s[i])) return false;
+  while (i < s.size() && ascii::IsLetter(s[i])) ++i;
+  if (i < 1 || i > 2 || i >= s.size() || !ascii::IsDigit(s[i])) return false;
   const std::string_view tail = s.substr(i + 1);
-  return !tail.empty() && tail.size() <= 4 && AllOf(tail, Letter);
+  return !tail.empty() && tail.size() <= 4 && AllOf(tail, ascii::IsLetter);
 }
 
 // The fields of fixed form of an EN row, each in its place.
@@ -47,9 +44,9 @@ bool AnchorsHold(const std::string_view* f) {
                          applicant = Trimmed(f[en::kApplicantType]);
   return CallShape(Trimmed(f[en::kCall])) &&
          OneOf(Trimmed(f[en::kEntityType]), {"L", "CL", "CE", "CR", "CS", "E", "O", "R", "S"}) && middle.size() <= 1 &&
-         AllOf(middle, Letter) && OneOf(Trimmed(f[en::kSuffix]), {"", "JR", "SR", "II", "III", "IV", "V"}) &&
-         state.size() == 2 && AllOf(state, Letter) && (zip.size() == 5 || zip.size() == 9) && AllOf(zip, Digit) &&
-         applicant.size() == 1 && Letter(applicant[0]);
+         AllOf(middle, ascii::IsLetter) && OneOf(Trimmed(f[en::kSuffix]), {"", "JR", "SR", "II", "III", "IV", "V"}) &&
+         state.size() == 2 && AllOf(state, ascii::IsLetter) && (zip.size() == 5 || zip.size() == 9) &&
+         AllOf(zip, ascii::IsDigit) && applicant.size() == 1 && ascii::IsLetter(applicant[0]);
 }
 
 // The letters and digits of the text, in upper case: blanks, the separator
@@ -57,7 +54,7 @@ bool AnchorsHold(const std::string_view* f) {
 std::string Squeezed(std::string_view s) {
   std::string out;
   for (char c : s) {
-    if (Letter(c) || Digit(c) || c == ',') out += Upper(c);
+    if (ascii::IsLetter(c) || ascii::IsDigit(c) || c == ',') out += ascii::Upper(c);
   }
   return out;
 }
