@@ -28,6 +28,7 @@ constexpr char kCommands[] = {'D', 'S', 'P', 'Q'};
 void ServeSignals() {
   if (const int sig = endsignals::Pending()) {
     ReportSignal(sig);
+    pc::RunEndingAction();  // as any other way out does
     endsignals::Raise(sig);
   }
 }

@@ -6,6 +6,7 @@
 #include "dos/printrecord.h"
 #include "labrix/batchreport.h"
 #include "labrix/control.h"
+#include "pc/pc.h"
 
 namespace labrix {
 namespace {
@@ -41,6 +42,9 @@ void BeginSearchRecord() {
   search_line.first = held.blocks + 1;
   search_line.sample = dos::IsSampleDisc(CdromDrive.CStr());
   search_open = true;
+  // A search that the program's end cuts short (Ctrl-C, a signal, a runtime
+  // error) still tells which blocks it appended.
+  pc::SetEndingAction(EndSearchRecord);
 }
 
 void NoteBlockAppended() { ++search_line.count; }
@@ -48,6 +52,7 @@ void NoteBlockAppended() { ++search_line.count; }
 void EndSearchRecord() {
   if (!search_open) return;
   search_open = false;
+  pc::SetEndingAction(nullptr);
   Append(search_line);
 }
 

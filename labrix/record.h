@@ -19,7 +19,8 @@ void RecordErase();
 void BeginSearchRecord();
 // The search appended one block.
 void NoteBlockAppended();
-// The search run has ended, or ends the program: its line, once.
+// The search run has ended, or ends the program (also as the program's
+// ending action, whichever way it ends meanwhile): its line, once.
 void EndSearchRecord();
 
 // A print run has ended with the first `lines` lines of the label file

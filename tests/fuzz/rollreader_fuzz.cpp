@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kept += static_cast<char>(g.code);
       }
     }
-    const layout::Placed placed =
-        layout::Place(label, sheets::Box{10, 20, 126, 36}, text_size, layout::Font{0.6, 1.16, 0.93});
+    const layout::Placed placed = layout::Place(label, sheets::Box{10, 20, 126, 36}, layout::MarginsOf(cell_sheet),
+                                                text_size, layout::Font{0.6, 1.16, 0.93});
     for (int row = 0; row < placed.lines; ++row) {
       FUZZ_CHECK(std::isfinite(placed.baseline[row]));
       FUZZ_CHECK(placed.stretch[row] >= 1 && placed.stretch[row] <= 2);

@@ -1,6 +1,7 @@
 // The sheet table parser on any text after the built-in table: whatever it
 // keeps is a sheet whose cells lie on its page without overlapping, one per
-// name, and a refused line is named within the text.
+// name (a continuous roll at every length it may be cut to), and a refused
+// line is named within the text.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::isfinite(last.x) && std::isfinite(last.y));
     FUZZ_CHECK(s.left >= 0 && s.top >= 0 && last.x + last.w <= s.page_w + 0.01 && last.y + last.h <= s.page_h + 0.01,
                std::string("off the page: ") + s.name);
+    if (!s.continuous) continue;
+    // Cut to any length the user may give, its one label still fills the page's length.
+    for (double length : {sheets::kMinLength, sheets::kMaxLength}) {
+      sheets::Sheet cut = s;
+      sheets::SetLength(cut, length);
+      FUZZ_CHECK(cut.columns * cut.rows == 1 && cut.left == 0 && cut.page_w == length && cut.cell_w == length &&
+                     cut.pitch_x == length && cut.top + cut.cell_h <= cut.page_h + 0.01,
+                 std::string("a continuous roll cut wrong: ") + s.name);
+    }
   }
   return 0;
 }

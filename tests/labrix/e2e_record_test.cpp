@@ -243,5 +243,36 @@ TEST_F(E2eRecord, ABatchRunOnACsvDiscRecordsARealSearch) {
   ExpectPrint(record[2], dir + "/printer.out", 1);
 }
 
+// A search that the program's end cuts short, by Ctrl-C at the keyboard or
+// a signal to a batch run, still records the blocks it appended.
+TEST_F(E2eRecord, ASearchCutShortRecordsTheBlocksItAppended) {
+  WriteFile("bin/qlook",
+            std::string("#!/bin/sh\ncase \"$1\" in N0AAA) exec sleep 30 ;; esac\nexec '") + QLOOK_EXE + "' \"$@\"\n");
+  WriteFile("TOLV.LBL", kCalls);
+  WriteFile("LABRIX.LBL", kK0AAA);
+  Pty t;
+  Start(t, {"disc", "N"});
+  WaitMenu(t);
+  Type(t, "s");
+  ASSERT_TRUE(t.WaitForText("(A)bort or any key to Continue")) << t.Screen();  // "Add more data??"
+  Type(t, "x");
+  ASSERT_TRUE(t.WaitForText("Searching for: N0AAA")) << t.Screen();
+  t.Send("\x03");
+  EXPECT_EQ(t.WaitExit(), 255);
+  std::vector<dos::PrintRecordLine> record = Record();
+  ASSERT_EQ(record.size(), 1u);
+  ExpectSearch(record[0], 2, 1, true);
+
+  const testsupport::ChildResult r =
+      testsupport::RunChild({"timeout", "-s", "TERM", "3", "env", "PATH=" + env_path,
+                             "LABRIX_PRINTER=" + dir + "/printer.out", LABRIX_EXE, "--batch", "disc"},
+                            dir, "", 50000);
+  EXPECT_NE(r.err.find("ended by SIGTERM while looking up call 2"), std::string::npos) << r.err;
+  record = Record();
+  ASSERT_EQ(record.size(), 3u);
+  EXPECT_EQ(record[1].kind, RecordKind::kErase);
+  ExpectSearch(record[2], 1, 1, true);
+}
+
 }  // namespace
 }  // namespace labrix_e2e

@@ -31,6 +31,8 @@ namespace {
 // Debian's CUPS helpers (filters, daemons, backends).
 constexpr const char* kSystemServerBin = "/usr/lib/cups";
 constexpr const char* kBackend = "testfile";
+// The same, as a label printer that answers its driver's status requests.
+constexpr const char* kReadyBackend = "testready";
 // CUPS's generic PostScript driver, and the filter that turns PDF into
 // PostScript (cups-filters, by way of Ghostscript).
 constexpr const char* kGenericPostScript = "/usr/share/cups/drv/sample.drv";
@@ -128,6 +130,23 @@ void SaveEnv(const char* name, bool* set, std::string* value) {
   *value = now ? now : "";
 }
 
+// A backend that appends each job's bytes to the file its device URI names,
+// in the server's output folder only: by cat, or through the ready printer.
+std::string BackendScript(const std::string& name, const std::string& out) {
+  const std::string copy =
+      name == kReadyBackend ? ShellQuote(TESTSUPPORT_READY_PRINTER) + " \"$out\"" : "cat >>\"$out\"";
+  const std::string copy_file =
+      name == kReadyBackend ? ShellQuote(TESTSUPPORT_READY_PRINTER) + " \"$out\" \"$6\"" : "cat -- \"$6\" >>\"$out\"";
+  return "#!/bin/sh\n"
+         "if [ $# -eq 0 ]; then echo 'direct " +
+         name + " \"Unknown\" \"Test file\"'; exit 0; fi\n" + "out=${DEVICE_URI#" + name + ":}\n" +
+         "case $out in\n"
+         "  " +
+         ShellQuote(out) + "/*/* | " + ShellQuote(out) + "/.. ) ;;\n" + "  " + ShellQuote(out) +
+         "/?*) if [ $# -ge 6 ]; then exec " + copy_file + "; else exec " + copy + "; fi ;;\n" + "esac\n" +
+         "echo \"ERROR: $out is not in the test output folder\" >&2\n" + "exit 1\n";
+}
+
 }  // namespace
 
 bool CupsServer::Installed() { return !SystemTool("cupsd").empty() && !SystemTool("lpadmin").empty(); }
@@ -172,31 +191,12 @@ bool CupsServer::Start(std::string* reason) {
   }
   // Mode 0700: cupsd running as root runs such a backend as root, so that it
   // can write into the scratch folder of whoever started the tests.
-  const std::string out = At("out");
-  const std::string backend =
-      "#!/bin/sh\n"
-      "# Appends each job's bytes to the file its device URI names, in the\n"
-      "# server's output folder only.\n"
-      "if [ $# -eq 0 ]; then echo 'direct " +
-      std::string(kBackend) +
-      " \"Unknown\" \"Test file\"'; exit 0; fi\n"
-      "out=${DEVICE_URI#" +
-      kBackend +
-      ":}\n"
-      "case $out in\n"
-      "  " +
-      ShellQuote(out) + "/*/* | " + ShellQuote(out) +
-      "/.. ) ;;\n"
-      "  " +
-      ShellQuote(out) +
-      "/?*) if [ $# -ge 6 ]; then exec cat -- \"$6\" >>\"$out\"; else exec cat >>\"$out\"; fi ;;\n"
-      "esac\n"
-      "echo \"ERROR: $out is not in the test output folder\" >&2\n"
-      "exit 1\n";
-  if (!WriteFile(At(std::string("bin/backend/") + kBackend), backend, 0700)) {
-    *reason = "cannot write the test backend";
-    Stop();
-    return false;
+  for (const char* name : {kBackend, kReadyBackend}) {
+    if (!WriteFile(At(std::string("bin/backend/") + name), BackendScript(name, At("out")), 0700)) {
+      *reason = "cannot write the test backend";
+      Stop();
+      return false;
+    }
   }
   // A port taken between FreePort and cupsd's bind ends cupsd: try another.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -384,10 +384,21 @@ std::string CupsServer::AddPostScriptQueue(const std::string& name, const std::v
     *reason = "the PostScript filters are not installed (Debian packages cups-filters, ghostscript)";
     return "";
   }
+  return AddModelQueue(name, "drv:///sample.drv/generic.ppd", defaults, kBackend, reason);
+}
+
+std::string CupsServer::AddDriverQueue(const std::string& name, const std::string& model,
+                                       const std::vector<std::string>& defaults, Answer answer, std::string* reason) {
+  return AddModelQueue(name, model, defaults, answer == Answer::kReady ? kReadyBackend : kBackend, reason);
+}
+
+std::string CupsServer::AddModelQueue(const std::string& name, const std::string& model,
+                                      const std::vector<std::string>& defaults, const char* backend,
+                                      std::string* reason) {
   const std::string file = QueueFile(name, reason);
   if (file.empty()) return "";
-  const std::string uri = std::string(kBackend) + ":" + file;
-  std::vector<const char*> args{"-p", name.c_str(), "-E", "-v", uri.c_str(), "-m", "drv:///sample.drv/generic.ppd"};
+  const std::string uri = std::string(backend) + ":" + file;
+  std::vector<const char*> args{"-p", name.c_str(), "-E", "-v", uri.c_str(), "-m", model.c_str()};
   for (const std::string& option : defaults) {
     args.push_back("-o");
     args.push_back(option.c_str());

@@ -58,6 +58,16 @@ class CupsServer {
   // True when the filters a PostScript queue needs are installed.
   static bool PostScriptInstalled();
 
+  // Adds an enabled queue with a printer's own driver, by the model name
+  // lpinfo -m lists ("dymo:0/cups/model/lw450.ppd"), and the defaults given;
+  // returns the file that receives the printer's own commands the driver
+  // makes (created empty), or "" with a reason. With Answer::kReady the
+  // printer answers every status request (ESC A) as a ready label printer
+  // with labels loaded, for a driver that waits for paper otherwise.
+  enum class Answer { kNothing, kReady };
+  std::string AddDriverQueue(const std::string& name, const std::string& model,
+                             const std::vector<std::string>& defaults, Answer answer, std::string* reason);
+
   // Makes `name` the server's default destination.
   bool SetDefault(const std::string& name, std::string* reason);
 
@@ -85,6 +95,8 @@ class CupsServer {
   bool Lpadmin(const char* const* args, std::string* reason);
   // The file a new queue's jobs go to, made empty; "" when it cannot be.
   std::string QueueFile(const std::string& name, std::string* reason);
+  std::string AddModelQueue(const std::string& name, const std::string& model, const std::vector<std::string>& defaults,
+                            const char* backend, std::string* reason);
   std::string LastLogError() const;
 
   // `rel` in the scratch folder.

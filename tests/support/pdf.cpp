@@ -1,6 +1,7 @@
 #include "tests/support/pdf.h"
 
 #include <charconv>
+#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 
@@ -64,6 +65,23 @@ std::vector<PdfPage> ReadPdf(const std::string& path) {
     }
   }
   return pages;
+}
+
+Bitmap DrawPdfPage(const std::string& path, int page, int dpi) {
+  constexpr unsigned char kQuarterDark = 192;
+  const std::string n = std::to_string(page);
+  const testsupport::ChildResult r =
+      testsupport::RunChild({"/usr/bin/pdftoppm", "-f", n, "-l", n, "-r", std::to_string(dpi), "-gray", path}, "/");
+  if (r.status != 0) throw std::runtime_error("pdftoppm failed: " + r.err);
+  // A binary PGM: "P5", width, height, the largest value, one white space, the bytes.
+  int width = 0, height = 0, max = 0, used = 0;
+  if (std::sscanf(r.out.c_str(), "P5 %d %d %d%n", &width, &height, &max, &used) != 3 || max != 255 ||
+      r.out.size() != static_cast<std::size_t>(used) + 1 + static_cast<std::size_t>(width) * height)
+    throw std::runtime_error("pdftoppm gave no picture of page " + n + " of " + path);
+  Bitmap b = BlankBitmap(width, height);
+  const unsigned char* gray = reinterpret_cast<const unsigned char*>(r.out.data()) + used + 1;
+  for (std::size_t i = 0; i < b.dots.size(); ++i) b.dots[i] = gray[i] <= kQuarterDark;
+  return b;
 }
 
 }  // namespace testsupport

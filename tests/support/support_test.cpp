@@ -13,12 +13,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
 #include "tests/support/casename.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/labelraster.h"
 #include "tests/support/pdf.h"
 #include "tests/support/pty.h"
 #include "tests/support/scratch.h"
@@ -209,6 +211,140 @@ TEST(ReadPdf, EveryPageWithItsSizeAndEveryWordWithItsBox) {
   EXPECT_NEAR(pages[1].words[0].x0, 40, 0.01);
   EXPECT_EQ(pages[1].words[0].text, "N0AAA");
   EXPECT_THROW(testsupport::ReadPdf(dir / "missing.pdf"), std::runtime_error);
+}
+
+// A page drawn by poppler: the dots of its ink where the page has them.
+TEST(DrawPdfPage, DrawsThePageInDotsAtTheResolutionAsked) {
+  testsupport::ScratchDir dir;
+  ASSERT_TRUE(testsupport::WriteFile(dir / "in.pdf", MakePdf({{72, 36, {}}, {144, 72, {{10, 40, "I"}}}})));
+  const testsupport::Bitmap blank = testsupport::DrawPdfPage(dir / "in.pdf", 1, 100);
+  EXPECT_EQ(blank.width, 100);
+  EXPECT_EQ(blank.height, 50);
+  EXPECT_EQ(std::count(blank.dots.begin(), blank.dots.end(), 1), 0);
+  const testsupport::Bitmap page = testsupport::DrawPdfPage(dir / "in.pdf", 2, 100);
+  ASSERT_EQ(page.width, 200);
+  // The I's stem, 12 points from x 10 up to the baseline 40 points from the bottom.
+  EXPECT_TRUE(page.At(16, 100 - 60));
+  EXPECT_FALSE(page.At(60, 10));
+  EXPECT_THROW(testsupport::DrawPdfPage(dir / "in.pdf", 3, 100), std::runtime_error);
+}
+
+std::string Esc(const std::string& rest) { return "\x1B" + rest; }
+
+// The LabelWriter's commands, each placing what the published reference says.
+TEST(LabelRaster, LabelWriterLinesGoWhereTheirCommandsPutThem) {
+  const std::string job = Esc("\x1B\x1B") + Esc("@") + Esc(std::string("L\x04\x1A", 3)) + Esc("D\x02") + Esc("B\x01") +
+                          "\x16\x80\x01" +                    // dots 8 and 23
+                          "\x17\x83\x0B" +                    // 4 printed, 12 blank: dots 8-11
+                          Esc(std::string("f\x01\x02", 3)) +  // two lines skipped
+                          Esc(std::string("B\x00", 2)) + Esc("D\x54") + "\x17\x7F\x7F\x7F\x7F\x7F\x9F" + Esc("G") +
+                          Esc("E");  // out to be torn off: no further label
+  const std::vector<testsupport::PrintedLabel> labels = testsupport::DecodeLabelWriter(job);
+  ASSERT_EQ(labels.size(), 1u);
+  const testsupport::Bitmap& b = labels[0].dots;
+  EXPECT_EQ(labels[0].length_dots, 0x041A);
+  ASSERT_EQ(b.width, 672);
+  ASSERT_EQ(b.height, 5);
+  for (int x = 0; x < 672; ++x) {
+    EXPECT_EQ(b.At(x, 0), x == 8 || x == 23) << x;
+    EXPECT_EQ(b.At(x, 1), x >= 8 && x <= 11) << x;
+    EXPECT_FALSE(b.At(x, 2) || b.At(x, 3)) << x;
+    EXPECT_EQ(b.At(x, 4), x >= 640) << x;
+  }
+  const std::pair<std::string, const char*> bad[] = {
+      {Esc("D\x02") + "\x17\x0E\x81" + Esc("E"), "a run past the end of its line"},  // 17 dots in 16
+      {Esc("D\x02") + std::string("\x16\x00\x00", 3), "lines after the last form feed"},
+      {Esc("Z"), "an unknown command ESC 90"},
+      {Esc("B\x50") + std::string("\x16\x00", 2), "past the print head"},  // 84 bytes and more
+      {std::string("\x16\x00", 2), "the job ends inside a command"},
+      {"A", "a byte outside any command at byte 1"},
+  };
+  for (const auto& [bytes, reason] : bad) {
+    try {
+      testsupport::DecodeLabelWriter(bytes);
+      ADD_FAILURE() << "taken: " << testing::PrintToString(bytes);
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The label printer behind the answering backend: every byte reaches the
+// file, and each status request, split across writes too, is answered ready.
+TEST(ReadyPrinter, KeepsTheJobAndAnswersEachStatusRequest) {
+  testsupport::ScratchDir dir;
+  int job[2], back[2];
+  ASSERT_EQ(pipe(job), 0);
+  ASSERT_EQ(pipe(back), 0);
+  const std::string out = dir / "out";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(job[0], 0);
+    dup2(back[1], 3);
+    close(job[1]);  // else its input never ends
+    close(back[0]);
+    execl(TESTSUPPORT_READY_PRINTER, TESTSUPPORT_READY_PRINTER, out.c_str(), nullptr);
+    _exit(127);
+  }
+  close(job[0]);
+  close(back[1]);
+  const std::string first = std::string(
+                                "\x1B"
+                                "A\x16\x00",
+                                4) +
+                            "\x1B";
+  const std::string second =
+      "A\x1B"
+      "E";
+  ASSERT_EQ(write(job[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  char answer[8];
+  ASSERT_EQ(read(back[0], answer, 1), 1);  // before the job ends, as a driver waits for it
+  ASSERT_EQ(write(job[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  close(job[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(read(back[0], answer + 1, sizeof answer - 1), 1);
+  close(back[0]);
+  EXPECT_EQ(std::string(answer, 2), "\x03\x03");
+  EXPECT_EQ(testsupport::ReadFile(out), first + second);
+}
+
+// The QL's commands: lines onto the pins mirrored, as many as it was told.
+TEST(LabelRaster, QlLinesComeMirroredOntoThePins) {
+  const std::string info = Esc("iz") + std::string("\x86\x0B\x1D\x5A\x02\x00\x00\x00\x00\x00", 10);
+  std::string line(90, '\0');
+  line.front() = '\x80';  // pin 719
+  line.back() = '\x03';   // pins 0 and 1
+  const std::string g = std::string("g\x00\x5A", 3) + line;
+  const std::string job = std::string(20, '\0') + Esc("@") + Esc("ia\x01") + info + Esc("iM\x40") +
+                          Esc(std::string("id\x00\x00", 4)) + std::string("M\x00", 2) + g + "Z" + "\x1A";
+  const std::vector<testsupport::PrintedLabel> labels = testsupport::DecodeQlRaster(job);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].width_mm, 29);
+  EXPECT_EQ(labels[0].length_mm, 90);
+  const testsupport::Bitmap& b = labels[0].dots;
+  ASSERT_EQ(b.width, 720);
+  ASSERT_EQ(b.height, 2);
+  for (int x = 0; x < 720; ++x) {
+    EXPECT_EQ(b.At(x, 0), x == 0 || x == 1 || x == 719) << x;
+    EXPECT_FALSE(b.At(x, 1)) << x;
+  }
+  const std::pair<std::string, const char*> bad[] = {
+      {info + g + "\x1A", "other than the 2 lines the print information told"},
+      {info + std::string("M\x02", 2) + g + "Z\x1A", "compressed lines"},
+      {info + std::string("g\x00\x59", 3) + line + "Z\x1A", "a raster line of other than 90 bytes"},
+      {info + g + "Z", "lines after the last print command"},
+      {Esc("iX"), "an unknown command ESC i 88"},
+  };
+  for (const auto& [bytes, reason] : bad) {
+    try {
+      testsupport::DecodeQlRaster(bytes);
+      ADD_FAILURE() << "taken: " << testing::PrintToString(bytes);
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
 }
 
 // Gone, or a zombie no one has reaped yet.

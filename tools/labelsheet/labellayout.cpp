@@ -23,27 +23,32 @@ double Stretch(const roll::Line& line, double room) {
 
 }  // namespace
 
+Margins MarginsOf(const sheets::Sheet& sheet) {
+  return sheets::FillsPage(sheet) ? Margins{kRollMarginX, kRollMarginY} : Margins{kMarginX, kMarginY};
+}
+
 double TextSize(const roll::Extent& extent, const sheets::Sheet& sheet, const Font& font) {
+  const Margins margins = MarginsOf(sheet);
   double size = kMaxSize;
   if (extent.widest > 0) {
-    const double room = sheet.cell_w - 2 * kMarginX;
+    const double room = sheet.cell_w - 2 * margins.x;
     size = std::min(size, room * roll::kPica / (extent.widest * font.advance));
   }
   if (extent.tallest > 0) {
-    const double room = sheet.cell_h - 2 * kMarginY;
+    const double room = sheet.cell_h - 2 * margins.y;
     size = std::min(size, room / (extent.tallest * font.line));
   }
   return std::max(size, kMinSize);
 }
 
-Placed Place(const roll::Label& label, const sheets::Box& cell, double size, const Font& font) {
+Placed Place(const roll::Label& label, const sheets::Box& cell, const Margins& margins, double size, const Font& font) {
   Placed placed;
   placed.lines = roll::UsedLines(label);
-  placed.left = cell.x + kMarginX;
+  placed.left = cell.x + margins.x;
   placed.unit = font.advance * size / roll::kPica;
   const double pitch = font.line * size;
   const double top = cell.y + (cell.h - placed.lines * pitch) / 2;
-  const double room = (cell.w - 2 * kMarginX) / placed.unit;
+  const double room = (cell.w - 2 * margins.x) / placed.unit;
   for (int row = 0; row < placed.lines; ++row) {
     placed.baseline[row] = top + row * pitch + font.baseline * size;
     placed.stretch[row] = Stretch(label.lines[row], room);

@@ -12,6 +12,15 @@ inline constexpr double kMinSize = 6;
 // The inner margin between a cell's edge and its text, in points.
 inline constexpr double kMarginX = 6;
 inline constexpr double kMarginY = 3;
+// The same on a label that fills its page (a roll): the roll printers print
+// nothing in the first 5.8 mm of a label or within 1.5 mm of its edges.
+inline constexpr double kRollMarginX = 6 * 72 / 25.4;
+inline constexpr double kRollMarginY = 1.6 * 72 / 25.4;
+
+struct Margins {
+  double x, y;
+};
+Margins MarginsOf(const sheets::Sheet& sheet);
 
 // The font's figures for a text size of one point: the advance of every
 // character, the line pitch, and the baseline below a line's top.
@@ -34,7 +43,7 @@ struct Placed {
   double baseline[roll::kLinesPerLabel];
   double stretch[roll::kLinesPerLabel];
 };
-Placed Place(const roll::Label& label, const sheets::Box& cell, double size, const Font& font);
+Placed Place(const roll::Label& label, const sheets::Box& cell, const Margins& margins, double size, const Font& font);
 
 // A glyph's left edge, and its width as a factor of the font's own.
 double GlyphX(const Placed& placed, int line, const roll::Glyph& glyph);

@@ -43,7 +43,8 @@ const char* offset_text = "0,0";
 bool outline;
 bool list_sheets;
 bool no_record;
-bool check_only;  // --check: the options are checked, nothing is read or written
+bool check_only;          // --check: the options are checked, nothing is read or written
+const char* length_text;  // a continuous roll's label length, or null
 
 sheets::Table table;
 // The outputs while they are written, for the last resort to remove.
@@ -60,6 +61,7 @@ const infoword::ProgramHelp& Help() {
       {"--outline", "draws every cell's edge, for lining the sheet up"},
       {"--png OUT.png", "also writes the first page as a 96 dpi picture"},
       {"--print QUEUE", "also prints the PDF on that CUPS queue ('' for the default)"},
+      {"--length LEN", "the label length on a continuous roll, such as 150mm or 6in"},
       {"--list-sheets", "prints the sheets with their sizes"},
       {"--no-record", "writes no line to the print record LABRIX.PRT (for labrix, which records its runs)"},
       {"--check", "only checks the options, reading and writing nothing (the files may be left out)"},
@@ -79,7 +81,8 @@ const infoword::ProgramHelp& Help() {
   static const infoword::ProgramHelp help{
       "lblsheet",
       "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
-      "                [--outline] [--png OUT.png] [--print QUEUE] [--no-record]\n"
+      "                [--outline] [--png OUT.png] [--print QUEUE] [--length LEN]\n"
+      "                [--no-record]\n"
       "       lblsheet --check [--sheet NAME] [--start N] [--offset DX,DY] [...]\n"
       "       lblsheet --list-sheets\n"
       "       lblsheet --help | --version\n"
@@ -112,14 +115,20 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
-  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kNoRecord, kCheck, kHelp, kVersion };
-  static const option options[] = {
-      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
-      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
-      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
-      {"list-sheets", no_argument, nullptr, kList},    {"no-record", no_argument, nullptr, kNoRecord},
-      {"check", no_argument, nullptr, kCheck},         {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kNoRecord, kCheck, kHelp, kVersion, kLength };
+  static const option options[] = {{"sheet", required_argument, nullptr, kSheet},
+                                   {"start", required_argument, nullptr, kStart},
+                                   {"offset", required_argument, nullptr, kOffset},
+                                   {"outline", no_argument, nullptr, kOutline},
+                                   {"png", required_argument, nullptr, kPng},
+                                   {"print", required_argument, nullptr, kPrint},
+                                   {"list-sheets", no_argument, nullptr, kList},
+                                   {"no-record", no_argument, nullptr, kNoRecord},
+                                   {"check", no_argument, nullptr, kCheck},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {"length", required_argument, nullptr, kLength},
+                                   {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
@@ -158,6 +167,9 @@ int ParseOptions(int argc, char** argv) {
         break;
       case kCheck:
         check_only = true;
+        break;
+      case kLength:
+        length_text = optarg;
         break;
       case kHelp:
         return infoword::Answer(infoword::Word::kHelp, Help());
@@ -248,7 +260,11 @@ void ListSheets() {
     const sheets::Sheet& s = table.sheets[i];
     char size[64];
     std::snprintf(size, sizeof size, "%g x %g %s", s.label_w, s.label_h, s.unit);
-    if (s.columns * s.rows == 1) {
+    if (s.continuous) {
+      std::snprintf(size, sizeof size, "* x %g %s", s.label_h, s.unit);
+      std::printf("%-10s %-18s one a page, cut to --length (%g mm unless told)\n", s.name, size,
+                  sheets::kDefaultLength * 25.4 / 72);
+    } else if (s.columns * s.rows == 1) {
       std::printf("%-10s %-18s one a page\n", s.name, size);
     } else {
       std::printf("%-10s %-18s %d x %d on %s\n", s.name, size, s.columns, s.rows, s.paper);
@@ -277,6 +293,24 @@ bool ParseOffset(const char* text, double& dx, double& dy) {
   if (!comma) return false;
   return ParseSigned(text, static_cast<std::size_t>(comma - text), dx) &&
          ParseSigned(comma + 1, std::strlen(comma + 1), dy);
+}
+
+// --length: a continuous roll's labels cut to the length given. -1 to go
+// on, else the exit status.
+int CutToLength(const sheets::Sheet*& sheet) {
+  static sheets::Sheet cut;
+  if (!length_text) return -1;
+  if (!sheet->continuous)
+    return UsageError("--length is for a continuous roll; the labels of sheet %s have a length of their own",
+                      sheet->name);
+  double points;
+  if (!sheets::ParseLength(length_text, std::strlen(length_text), points) || points < sheets::kMinLength - 1e-9 ||
+      points > sheets::kMaxLength + 1e-9)
+    return UsageError("--length %s is not a label length from 25mm to 1000mm (such as 150mm or 6in)", length_text);
+  cut = *sheet;
+  sheets::SetLength(cut, points);
+  sheet = &cut;
+  return -1;
 }
 
 // Where cairo's bytes go: the pending file, and a copy for the print job.
@@ -387,6 +421,7 @@ int Run(int argc, char** argv) {
 
   const sheets::Sheet* sheet = sheets::Find(table, sheet_name);
   if (!sheet) return UsageError("unknown sheet '%s' (lblsheet --list-sheets shows the sheets)", sheet_name);
+  if (const int cut = CutToLength(sheet); cut >= 0) return cut;
   const int cells = sheet->columns * sheet->rows;
   drawing::Job job{};
   if (!ParseStart(start_text, cells, job.start)) {

@@ -70,7 +70,7 @@ class Page {
 
   void Label(const roll::Label& label, int cell) {
     const sheets::Box box = CellBox(cell);
-    const layout::Placed placed = layout::Place(label, box, job_.text_size, job_.font);
+    const layout::Placed placed = layout::Place(label, box, layout::MarginsOf(*job_.sheet), job_.text_size, job_.font);
     if (placed.lines == 0) return;
     cairo_save(cr_);
     cairo_rectangle(cr_, box.x, box.y, box.w, box.h);

@@ -1,5 +1,6 @@
 #include "tools/labelsheet/sheettable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -76,10 +77,20 @@ bool ParsePair(Span s, double& a, double& b) {
   return ParseNumber(Span{s.p, first}, a) && ParseNumber(Span{x + 1, s.n - first - 1}, b);
 }
 
-// "2.625x1in": width and height in points, and in the unit as written.
-bool ParseSize(Span s, double& w, double& h, double* own_w = nullptr, double* own_h = nullptr, char* unit = nullptr) {
+// "2.625x1in": width and height in points, and in the unit as written. A
+// width of * (a continuous roll's length) sets `any` and stands for
+// kDefaultLength.
+bool ParseSize(Span s, double& w, double& h, bool& any, double* own_w = nullptr, double* own_h = nullptr,
+               char* unit = nullptr) {
   const double scale = TakeUnit(s, unit);
-  if (scale == 0 || !ParsePair(s, w, h)) return false;
+  if (scale == 0) return false;
+  any = s.n > 2 && s.p[0] == '*' && s.p[1] == 'x';
+  if (any) {
+    if (!ParseNumber(Span{s.p + 2, s.n - 2}, h)) return false;
+    w = kDefaultLength / scale;
+  } else if (!ParsePair(s, w, h)) {
+    return false;
+  }
   if (own_w) *own_w = w;
   if (own_h) *own_h = h;
   w *= scale;
@@ -87,7 +98,7 @@ bool ParseSize(Span s, double& w, double& h, double* own_w = nullptr, double* ow
   return w > 0 && h > 0 && w <= kMaxPage && h <= kMaxPage;
 }
 
-bool ParseLength(Span s, double& v) {
+bool ParseLengthSpan(Span s, double& v) {
   const double scale = TakeUnit(s, nullptr);
   if (scale == 0 || !ParseNumber(s, v)) return false;
   v *= scale;
@@ -131,7 +142,7 @@ bool ParsePaper(Span s, Sheet& sheet) {
     sheet.page_h = kA4H;
     return true;
   }
-  return ParseSize(s, sheet.page_w, sheet.page_h);
+  return ParseSize(s, sheet.page_w, sheet.page_h, sheet.continuous);
 }
 
 // The fields of one line, without its comment; false when there are too many.
@@ -175,12 +186,17 @@ const char* Check(const Sheet& s) {
 const char* ParseSheet(const Span* f, Sheet& s) {
   if (!ParseName(f[0], s.name)) return "the name is longer than 23 characters";
   if (!ParsePaper(f[1], s)) return "the page is not letter, a4 or a size such as 89x28mm";
-  if (!ParseSize(f[2], s.cell_w, s.cell_h, &s.label_w, &s.label_h, s.unit))
+  bool any_label, any_pitch;
+  if (!ParseSize(f[2], s.cell_w, s.cell_h, any_label, &s.label_w, &s.label_h, s.unit))
     return "the label size is not a size such as 2.625x1in";
   if (!ParseCells(f[3], s.columns, s.rows)) return "the cells are not columns x rows such as 3x10 (at most 400)";
-  if (!ParseSize(f[4], s.pitch_x, s.pitch_y)) return "the pitch is not a size such as 2.75x1in";
-  if (!ParseLength(f[5], s.left)) return "the left margin is not a length such as 3/16in";
-  if (!ParseLength(f[6], s.top)) return "the top margin is not a length such as 0.5in";
+  if (!ParseSize(f[4], s.pitch_x, s.pitch_y, any_pitch)) return "the pitch is not a size such as 2.75x1in";
+  if (!ParseLengthSpan(f[5], s.left)) return "the left margin is not a length such as 3/16in";
+  if (!ParseLengthSpan(f[6], s.top)) return "the top margin is not a length such as 0.5in";
+  if (any_label != s.continuous || any_pitch != s.continuous)
+    return "a continuous roll has * as the width of its page, label and pitch alike (*x62mm)";
+  if (s.continuous && (s.columns * s.rows != 1 || s.left != 0))
+    return "a continuous roll has one label a page (1x1), from the page's left edge";
   return Check(s);
 }
 
@@ -238,6 +254,20 @@ bool Parse(Table& table, const char* text, std::size_t size, int& line, char* re
     *slot = sheet;
   }
   return true;
+}
+
+bool ParseLength(const char* text, std::size_t size, double& points) {
+  return ParseLengthSpan(Span{text, size}, points);
+}
+
+void SetLength(Sheet& sheet, double points) {
+  sheet.label_w *= points / sheet.cell_w;
+  sheet.page_w = sheet.cell_w = sheet.pitch_x = points;
+}
+
+bool FillsPage(const Sheet& sheet) {
+  return sheet.columns * sheet.rows == 1 && sheet.left == 0 && sheet.top == 0 &&
+         std::fabs(sheet.cell_w - sheet.page_w) < kSlack && std::fabs(sheet.cell_h - sheet.page_h) < kSlack;
 }
 
 const Sheet* Find(const Table& table, const char* name) {

@@ -9,6 +9,11 @@ namespace sheets {
 inline constexpr int kNameSize = 24;
 inline constexpr int kMaxSheets = 128;
 inline constexpr int kMaxCells = 400;
+// A continuous roll's label length unless the user gives one, and the
+// lengths the user may give, in points.
+inline constexpr double kDefaultLength = 100 * 72 / 25.4;
+inline constexpr double kMinLength = 25 * 72 / 25.4;
+inline constexpr double kMaxLength = 1000 * 72 / 25.4;
 
 struct Sheet {
   char name[kNameSize];
@@ -20,6 +25,9 @@ struct Sheet {
   int columns, rows;
   double pitch_x, pitch_y;
   double left, top;
+  // A continuous roll: the label is as long as the user cuts it (the width
+  // of page, label and pitch, written *), kDefaultLength until SetLength.
+  bool continuous;
 };
 
 struct Table {
@@ -44,6 +52,17 @@ const Sheet* Find(const Table& table, const char* name);
 
 // Cell `index` (0 first, row by row) of a page of the sheet.
 Box Cell(const Sheet& sheet, int index);
+
+// A length with its unit ("150mm", "6in", "3/16in") filling all of
+// [text, text+size), in points.
+bool ParseLength(const char* text, std::size_t size, double& points);
+
+// Cuts a continuous roll's labels to `points` long.
+void SetLength(Sheet& sheet, double points);
+
+// A label that fills its page, as on a roll: its printer cannot print at
+// the page's edges, so the text keeps further in.
+bool FillsPage(const Sheet& sheet);
 
 // A plain decimal ("12", "0.5", ".5"; no sign) filling all of [text, text+size).
 bool ParseDecimal(const char* text, std::size_t size, double& value);

@@ -158,6 +158,37 @@ TEST(LblsheetTest, RollsPutOneLabelOnAPageTurnedAlongTheLabel) {
   }
 }
 
+// The continuous roll is cut as long as --length says, 100 mm unless told:
+// a page of that length, the label on it, its text clear of the ends the
+// roll printers leave unprinted.
+TEST(LblsheetTest, AContinuousRollIsCutToTheLengthGiven) {
+  constexpr double kMm = 72 / 25.4;
+  struct Case {
+    std::vector<std::string> options;
+    double length_mm;
+  };
+  const Case cases[] = {
+      {{"--sheet", "DK-22205"}, 100},
+      {{"--sheet", "dk-22205", "--length", "150mm"}, 150},
+      {{"--length", "4in", "--sheet", "DK-22205"}, 101.6},
+      {{"--sheet", "DK-22205", "--length", "60mm"}, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length_mm);
+    TempDir dir;
+    const std::vector<PdfPage> pages = Render(dir, Blocks(1, 2), c.options);
+    ASSERT_EQ(pages.size(), 2u);
+    sheets::Sheet cut = BuiltinSheet("DK-22205");
+    sheets::SetLength(cut, c.length_mm * kMm);
+    for (int n = 1; n <= 2; ++n) {
+      const PdfPage& page = pages[n - 1];
+      EXPECT_NEAR(page.width, c.length_mm * kMm, 0.01);
+      EXPECT_NEAR(page.height, 62 * kMm, 0.01);
+      ExpectLabelInCell(page, n, sheets::Box{6 * kMm, 1.6 * kMm, cut.cell_w - 12 * kMm, cut.cell_h - 3.2 * kMm});
+    }
+  }
+}
+
 TEST(LblsheetTest, OtherSheetsPlaceTheirCells) {
   for (const char* name : {"5161", "5163", "5167", "L7160", "L7163"}) {
     TempDir dir;
@@ -303,12 +334,12 @@ TEST(LblsheetTest, PngPreviewIsTheFirstPageAndNothingIsDrawnOutsideACell) {
 TEST(LblsheetTest, ListSheetsShowsTheNamesWithTheirSizes) {
   ChildResult r = Lblsheet({"--list-sheets"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* line :
-       {"5160       2.625 x 1 in       3 x 10 on letter\n", "L7160      63.5 x 38.1 mm     3 x 7 on a4\n",
-        "DK-1201    90 x 29 mm         one a page\n"}) {
+  for (const char* line : {"5160       2.625 x 1 in       3 x 10 on letter\n",
+                           "L7160      63.5 x 38.1 mm     3 x 7 on a4\n", "DK-1201    90 x 29 mm         one a page\n",
+                           "DK-22205   * x 62 mm          one a page, cut to --length (100 mm unless told)\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   }
-  for (const char* name : {"5160", "8160", "5161", "5163", "5167", "L7160", "L7163", "30252", "DK-1201"}) {
+  for (const char* name : {"5160", "8160", "5161", "5163", "5167", "L7160", "L7163", "30252", "DK-1201", "DK-22205"}) {
     EXPECT_NE(("\n" + r.out).find(std::string("\n") + name + " "), std::string::npos) << name;
   }
 }
@@ -434,6 +465,18 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
        2,
        "lblsheet: --start 2 is not a cell of the sheet: give a number from 1 to 1 on sheet 30252"},
       {{"LBL", "OUT", "--start", "x"}, 2, "lblsheet: --start x is not a cell"},
+      {{"LBL", "OUT", "--length", "150mm"},
+       2,
+       "lblsheet: --length is for a continuous roll; the labels of sheet 5160 have a length of their own"},
+      {{"LBL", "OUT", "--sheet", "30252", "--length", "89mm"}, 2, "lblsheet: --length is for a continuous roll"},
+      {{"LBL", "OUT", "--sheet", "DK-22205", "--length", "150"},
+       2,
+       "lblsheet: --length 150 is not a label length from 25mm to 1000mm (such as 150mm or 6in)"},
+      {{"LBL", "OUT", "--sheet", "DK-22205", "--length", "24mm"}, 2, "lblsheet: --length 24mm is not a label length"},
+      {{"LBL", "OUT", "--sheet", "DK-22205", "--length", "1001mm"},
+       2,
+       "lblsheet: --length 1001mm is not a label length"},
+      {{"LBL", "OUT", "--sheet", "DK-22205", "--length", "-5mm"}, 2, "lblsheet: --length -5mm is not a label length"},
       {{"LBL", "OUT", "--offset", "3"},
        2,
        "lblsheet: --offset 3 is not DX,DY in points, each from -72 to 72 (such as -1.5,2)"},
@@ -504,6 +547,10 @@ TEST(LblsheetTest, CheckTakesOrRefusesTheOptionsAsARunWouldTouchingNoFile) {
        "lblsheet: --offset 3 is not DX,DY in points, each from -72 to 72 (such as -1.5,2)"},
       {{"--check", "--shet", "5160"}, 2, "lblsheet: unknown option --shet"},
       {{"--check", "MISSING"}, 2, "lblsheet: give the label file and the PDF file to write"},
+      {{"--check", "--sheet", "DK-22205", "--length", "150mm"}, 0, ""},
+      {{"--check", "--length", "150mm"},
+       2,
+       "lblsheet: --length is for a continuous roll; the labels of sheet 5160 have a length of their own"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());

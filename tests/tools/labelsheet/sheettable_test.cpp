@@ -40,6 +40,8 @@ TEST(SheetTableTest, BuiltInSheetsHaveTheirPublishedDimensions) {
       // Rolls: one label a page, the page turned so that the text runs along the label.
       {"30252", 89 * kMm, 28 * kMm, 89 * kMm, 28 * kMm, 1, 1, 89 * kMm, 28 * kMm, 0, 0},
       {"DK-1201", 90 * kMm, 29 * kMm, 90 * kMm, 29 * kMm, 1, 1, 90 * kMm, 29 * kMm, 0, 0},
+      // A continuous roll, as long as the user cuts it: 100 mm unless told.
+      {"DK-22205", 100 * kMm, 62 * kMm, 100 * kMm, 62 * kMm, 1, 1, 100 * kMm, 62 * kMm, 0, 0},
   };
   const sheets::Table table = Builtin();
   EXPECT_EQ(table.count, static_cast<int>(std::size(wants)));
@@ -56,7 +58,34 @@ TEST(SheetTableTest, BuiltInSheetsHaveTheirPublishedDimensions) {
     EXPECT_NEAR(s->pitch_y, w.pitch_y, 1e-6) << w.name;
     EXPECT_NEAR(s->left, w.left, 1e-6) << w.name;
     EXPECT_NEAR(s->top, w.top, 1e-6) << w.name;
+    EXPECT_EQ(s->continuous, std::string(w.name) == "DK-22205") << w.name;
+    EXPECT_TRUE(sheets::FillsPage(*s) == (w.columns * w.rows == 1)) << w.name;
   }
+}
+
+// A continuous roll's length is the user's: page, label and pitch follow it,
+// and the label's own figure for listing stays in its unit.
+TEST(SheetTableTest, AContinuousRollIsCutToTheLengthGiven) {
+  sheets::Table table = Builtin();
+  const std::string mine = "tape *x2.5in *x2.25in 1x1 *x2.25in 0in 0.1in\n";
+  int line = 0;
+  char reason[160] = "";
+  ASSERT_TRUE(sheets::Parse(table, mine.data(), mine.size(), line, reason, sizeof reason)) << reason;
+  for (const char* name : {"DK-22205", "tape"}) {
+    sheets::Sheet s = *sheets::Find(table, name);
+    ASSERT_TRUE(s.continuous) << name;
+    double length = 0;
+    ASSERT_TRUE(sheets::ParseLength("150mm", 5, length));
+    sheets::SetLength(s, length);
+    EXPECT_NEAR(s.page_w, 150 * kMm, 1e-9) << name;
+    EXPECT_NEAR(s.cell_w, 150 * kMm, 1e-9) << name;
+    EXPECT_NEAR(s.pitch_x, 150 * kMm, 1e-9) << name;
+    EXPECT_NEAR(s.label_w * (s.unit[0] == 'm' ? kMm : kIn), 150 * kMm, 1e-9) << name;
+  }
+  EXPECT_FALSE(sheets::FillsPage(*sheets::Find(table, "tape"))) << "its label lies 0.1in down its page";
+  double length = 0;
+  for (const char* bad : {"150", "mm", "-3mm", "1.2.3in", "80in"})
+    EXPECT_FALSE(sheets::ParseLength(bad, std::strlen(bad), length)) << bad;
 }
 
 // Margins, pitches and sizes add up to the page: what is left on the right and
@@ -143,6 +172,13 @@ TEST(SheetTableTest, RefusesABadLineNamingIt) {
       {"b letter 2x1in 4x1 2.2x1in 0in 0in\n", 1, "past the right edge"},
       {"b letter 1x1in 1x11 1x1in 0in 0.5in\n", 1, "past the bottom edge"},
       {good + "b letter 1x1in 1x1 1x1in 0in 0in \x80\n", 2, "not plain ASCII"},
+      {"b *x1in 1x1in 1x1 *x1in 0in 0in\n", 1, "a continuous roll has * as the width of its page, label and pitch"},
+      {"b *x1in *x1in 1x1 1x1in 0in 0in\n", 1, "a continuous roll has * as the width"},
+      {"b 1x1in *x1in 1x1 *x1in 0in 0in\n", 1, "a continuous roll has * as the width"},
+      {"b *x1in *x1in 1x2 *x1in 0in 0in\n", 1, "one label a page"},
+      {"b *x1in *x1in 1x1 *x1in 1mm 0in\n", 1, "one label a page"},
+      {"b *x0in *x0in 1x1 *x0in 0in 0in\n", 1, "the page is not"},
+      {"b **x1in *x1in 1x1 *x1in 0in 0in\n", 1, "the page is not"},
   };
   for (const Case& c : cases) {
     sheets::Table table{};
