@@ -1,14 +1,19 @@
 // A log of 100,000 contacts turned into the call list, and the mark step:
-// the same log marked from a label file of 2,048 blocks; the log is made
+// the same log marked from a label file of 2,048 blocks and its print
+// record; the log is made
 // here, in the shapes loggers write.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "dos/printrecord.h"
 #include "tools/calldb/generator.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/marksent.h"
+#include "tools/calllist/printed.h"
 
 namespace {
 
@@ -67,8 +72,32 @@ std::string Labels(const calllist::ListResult& list) {
   return labels;
 }
 
+// The print record of that search and of a print run of all its blocks.
+std::string Record(const std::string& labels, std::size_t blocks) {
+  dos::PrintRecordLine search, print;
+  search.kind = dos::RecordKind::kSearch;
+  search.time = print.time = 1709294400;
+  std::strcpy(search.label_name, "LABRIX.LBL");
+  std::strcpy(print.label_name, "LABRIX.LBL");
+  search.first = 1;
+  search.count = static_cast<std::int64_t>(blocks);
+  print.kind = dos::RecordKind::kPrint;
+  std::strcpy(print.target, "/dev/usb/lp0");
+  const dos::BlockDigest digest =
+      dos::DigestBlocks(reinterpret_cast<const unsigned char*>(labels.data()), labels.size(), -1);
+  print.blocks = digest.blocks;
+  std::strcpy(print.digest, digest.hex);
+  static char line[dos::kRecordLineMax];
+  std::string record;
+  for (const dos::PrintRecordLine* l : {&search, &print}) {
+    record.append(line, dos::FormatRecordLine(*l, line, sizeof line)).append("\r\n");
+  }
+  return record;
+}
+
 // What the mark step does after reading its files: the log gone through
-// again, the label file read, the contacts chosen and the log written.
+// again, the label file and its print record read, the contacts chosen and
+// the log written.
 void BM_MarkStep(benchmark::State& state) {
   const std::string& log = Log();
   calllist::Choice choice;
@@ -76,15 +105,22 @@ void BM_MarkStep(benchmark::State& state) {
   calllist::ListResult result;
   calllist::MakeList(log.data(), log.size(), choice, result);
   const std::string labels = Labels(result);
+  const std::string record = Record(labels, calllist::LabelBlocks(labels.data(), labels.size()).size());
   calllist::Marking marking;
   for (auto _ : state) {
     calllist::MakeList(log.data(), log.size(), choice, result);
-    calllist::MarkLabelled(result, calllist::LabelledCalls(labels.data(), labels.size()), 0, marking);
+    const std::vector<calllist::LabelBlock> blocks = calllist::LabelBlocks(labels.data(), labels.size());
+    const calllist::PrintedBlocks printed = calllist::ReadPrintRecord(record, "LABRIX.LBL", labels, blocks.size());
+    const calllist::PartLabels part =
+        calllist::LabelsOf(blocks, static_cast<std::size_t>(printed.print.blocks), printed.sources);
+    std::vector<const calllist::PartLabels*> parts(result.parts, nullptr);
+    parts[0] = &part;
+    calllist::MarkLabelled(result, parts, 0, marking);
     const std::string marked = calllist::MarkedLog(log.data(), log.size(), marking.edits, "20240301");
     benchmark::DoNotOptimize(marked.data());
   }
   state.counters["contacts"] = static_cast<double>(result.read);
-  state.counters["blocks"] = static_cast<double>(marking.labelled);
+  state.counters["blocks"] = static_cast<double>(marking.printed);
   state.counters["marked"] = static_cast<double>(marking.marked);
 }
 BENCHMARK(BM_MarkStep)->Unit(benchmark::kMillisecond);

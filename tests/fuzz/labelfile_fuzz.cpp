@@ -1,9 +1,7 @@
-// The label file read back on any bytes: the calls found labelled must be
-// those a plain reading of the label program's text lines and block shape
-// gives.
+// The label file read back on any bytes: its blocks must be those a plain
+// reading of the label program's text lines, six a block, gives.
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
@@ -25,28 +23,36 @@ bool Heading(const std::string& line, std::string& call) {
   return false;
 }
 
-std::unordered_set<std::string> Reference(const std::string& bytes) {
+// The blocks: six lines each, the last perhaps short.
+std::vector<calllist::LabelBlock> Reference(const std::string& bytes) {
   std::vector<std::string> lines;
   fuzz::DosLineReader reader{bytes};
   while (!reader.Eof()) lines.push_back(reader.Line());
-  std::unordered_set<std::string> labelled;
-  std::string call;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!Heading(lines[i], call)) continue;
-    bool address = false;
-    for (std::size_t k = i + 1; k <= i + 3 && k < lines.size(); ++k) address = address || !Blank(lines[k]);
-    if (address) labelled.insert(call);
-    i += 3;
+  std::vector<calllist::LabelBlock> blocks;
+  for (std::size_t i = 0; i < lines.size(); i += 6) {
+    calllist::LabelBlock b;
+    if (!Heading(lines[i], b.call)) b.call.clear();
+    for (std::size_t k = i + 1; k <= i + 3 && k < lines.size(); ++k) b.address = b.address || !Blank(lines[k]);
+    b.whole = i + 6 <= lines.size();
+    blocks.push_back(b);
   }
-  return labelled;
+  return blocks;
+}
+
+bool SameBlocks(const std::vector<calllist::LabelBlock>& a, const std::vector<calllist::LabelBlock>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].call != b[i].call || a[i].address != b[i].address || a[i].whole != b[i].whole) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string s(reinterpret_cast<const char*>(data), size);
-  const std::unordered_set<std::string> real = calllist::LabelledCalls(s.data(), s.size());
-  const std::unordered_set<std::string> ref = Reference(s);
-  FUZZ_CHECK(real == ref, std::to_string(real.size()) + " calls, want " + std::to_string(ref.size()));
+  const std::vector<calllist::LabelBlock> real = calllist::LabelBlocks(s.data(), s.size());
+  const std::vector<calllist::LabelBlock> ref = Reference(s);
+  FUZZ_CHECK(SameBlocks(real, ref), std::to_string(real.size()) + " blocks, want " + std::to_string(ref.size()));
   return 0;
 }

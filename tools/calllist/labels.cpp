@@ -2,33 +2,16 @@
 
 #include <cstring>
 
-#include "labrix/callrule.h"
+#include "dos/printrecord.h"
 
 namespace calllist {
 namespace {
 
+constexpr int kLinesPerBlock = 6;
+
 struct Line {
   const char* text;
   std::size_t length;
-};
-
-// The label program's text lines: a CR ends a line (a LF right after it
-// belongs to it), a 0x1A ends the data.
-struct Lines {
-  const char* bytes;
-  std::size_t size;
-  std::size_t pos = 0;
-
-  bool Next(Line& line) {
-    if (pos >= size) return false;
-    const char* start = bytes + pos;
-    const char* cr = static_cast<const char*>(std::memchr(start, '\r', size - pos));
-    const std::size_t length = cr ? static_cast<std::size_t>(cr - start) : size - pos;
-    line = {start, length};
-    pos += length + 1;
-    if (cr && pos < size && bytes[pos] == '\n') ++pos;
-    return true;
-  }
 };
 
 bool HasEnds(const Line& line, const char* head, const char* tail) {
@@ -59,47 +42,95 @@ bool IsBlankLine(const Line& line) {
 
 }  // namespace
 
-std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t size) {
-  const void* eof = std::memchr(bytes, 0x1A, size);
-  Lines lines{bytes, eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - bytes) : size};
-  std::unordered_set<std::string> labelled;
-  std::string call;
-  Line line;
-  while (lines.Next(line)) {
-    if (!HeadingCall(line, call)) continue;
-    // The three address lines; one missing at the end counts as empty.
-    bool address = false;
-    for (int i = 0; i < 3 && lines.Next(line); ++i) address = address || !IsBlankLine(line);
-    if (address) labelled.insert(call);
+std::vector<LabelBlock> LabelBlocks(const char* bytes, std::size_t size) {
+  std::vector<LabelBlock> blocks;
+  std::size_t pos = 0, start = 0, end = 0;
+  for (int n = 0; dos::NextTextLine(bytes, size, pos, start, end); ++n) {
+    const Line line{bytes + start, end - start};
+    const int in_block = n % kLinesPerBlock;
+    if (in_block == 0) {
+      blocks.emplace_back();
+      if (!HeadingCall(line, blocks.back().call)) blocks.back().call.clear();
+    } else if (in_block <= 3 && !IsBlankLine(line)) {
+      blocks.back().address = true;
+    }
+    if (in_block == kLinesPerBlock - 1) blocks.back().whole = true;
   }
-  return labelled;
+  return blocks;
 }
 
-void MarkLabelled(const ListResult& list, const std::unordered_set<std::string>& labelled, std::size_t part,
-                  Marking& marking) {
-  marking = Marking{};
-  std::vector<bool> has_label(list.lines + 1, false);
-  for (const Station& s : list.stations) {
-    if (part != 0 && s.part != part) continue;
-    const bool read = s.line != 0 && (part != 0 || s.line <= static_cast<std::size_t>(labrix::MaxCalls));
-    if (read && labelled.count(s.heading) != 0) {
-      has_label[s.line] = true;
-      ++marking.labelled;
-    } else {
-      marking.unlabelled.push_back(&s);
+PartLabels LabelsOf(const std::vector<LabelBlock>& blocks, std::size_t printed,
+                    const std::vector<BlockSource>& sources) {
+  PartLabels labels;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const LabelBlock& b = blocks[i];
+    if (b.call.empty() || !b.address) continue;
+    PartLabels::Label& label = labels.calls[b.call];
+    if (i >= printed) continue;
+    label.printed = true;
+    if (sources[i] != BlockSource::kReal && label.untrusted == 0) {
+      label.untrusted = i + 1;
+      label.source = sources[i];
     }
   }
+  return labels;
+}
+
+void MarkLabelled(const ListResult& list, const std::vector<const PartLabels*>& parts, std::size_t only_part,
+                  Marking& marking) {
+  marking = Marking{};
+  std::vector<bool> printed(list.lines + 1, false);
+  for (const Station& s : list.stations) {
+    if (only_part != 0 && s.part != only_part) continue;
+    const PartLabels* part = s.part <= parts.size() ? parts[s.part - 1] : nullptr;
+    if (s.line == 0) {
+      marking.unmarked.push_back({&s, Unmarked::kCannotHold});
+      continue;
+    }
+    if (part == nullptr) {
+      marking.unmarked.push_back({&s, Unmarked::kPartNotGiven});
+      continue;
+    }
+    const auto label = part->calls.find(s.heading);
+    if (label == part->calls.end()) {
+      marking.unmarked.push_back({&s, Unmarked::kNoLabel});
+      continue;
+    }
+    if (!label->second.printed) {
+      marking.unmarked.push_back({&s, Unmarked::kNotPrinted});
+      continue;
+    }
+    if (label->second.untrusted != 0) {
+      marking.untrusted.push_back({&s, s.part, label->second.untrusted, label->second.source});
+    }
+    printed[s.line] = true;
+    ++marking.printed;
+  }
   for (const ContactEdits& c : list.contacts) {
-    if (!has_label[c.line]) continue;
+    if (!printed[c.line]) continue;
+    if (c.already_sent) {
+      ++marking.already_sent;
+      continue;
+    }
     marking.edits.insert(marking.edits.end(), list.edits.begin() + static_cast<std::ptrdiff_t>(c.first),
                          list.edits.begin() + static_cast<std::ptrdiff_t>(c.first + c.count));
     ++marking.marked;
   }
 }
 
-const char* NoLabelReason(const Station& station) {
-  return station.line == 0 ? "a call the US callbook cannot hold"
-                           : "no label: not found, database unreadable, or not searched";
+std::string UnmarkedReason(const UnmarkedStation& unmarked, std::size_t parts) {
+  switch (unmarked.why) {
+    case Unmarked::kCannotHold:
+      return "a call the US callbook cannot hold";
+    case Unmarked::kNoLabel:
+      break;
+    case Unmarked::kNotPrinted:
+      return "labelled but not printed";
+    case Unmarked::kPartNotGiven:
+      return "in part " + std::to_string(unmarked.station->part) + " of " + std::to_string(parts) +
+             ", whose labels were not given";
+  }
+  return "no label: not found, database unreadable, or not searched";
 }
 
 }  // namespace calllist

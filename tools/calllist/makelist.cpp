@@ -63,9 +63,17 @@ std::string LineDate(const Value& v) {
   return t.substr(0, 4) + "-" + t.substr(4, 2) + "-" + t.substr(6, 2);
 }
 
-bool Chosen(const Contact& c, const Choice& choice) {
-  const char sent = Letter(c.qsl_sent);
-  if (!choice.all && sent != 'R' && sent != 'Q') return false;
+// Whether QSL_SENT `sent` (a capital, or 0) is taken by the choice: I
+// (ignore) never is.
+bool SentTaken(char sent, const Choice& choice) {
+  if (sent == 'I') return false;
+  if (choice.all) return true;
+  if (choice.unsent) return sent != 'Y';
+  return sent == 'R' || sent == 'Q';
+}
+
+// Whether the contact matches --since and --via.
+bool Matches(const Contact& c, const Choice& choice) {
   if (!choice.since.empty()) {
     const std::string date = Trimmed(c.qso_date);
     if (!IsDate(date) || date < choice.since) return false;
@@ -145,6 +153,11 @@ struct Maker {
 
   bool Listed(std::size_t part) const { return choice.part == 0 || part == choice.part; }
 
+  // With the default choice, a contact that --unsent would have taken.
+  bool UnsentElsewhere(char sent, const Contact& c) const {
+    return !choice.all && !choice.unsent && sent != 'Y' && sent != 'I' && Matches(c, choice);
+  }
+
   // The call a card goes to: the manager QSL_VIA names, else CALL.
   CallVerdict CardCall(const Contact& c, std::size_t number) {
     const CallVerdict manager = ManagerCall(c.qsl_via.data, c.qsl_via.length, number, written, station);
@@ -181,13 +194,19 @@ struct Maker {
       result.list += text + "\r\n";
       ++result.listed;
     }
+    if (choice.mark && choice.part != 0) {
+      result.part_lists.resize(part);
+      result.part_lists[part - 1] += text + "\r\n";
+    }
     return line;
   }
 
   void Record(const Contact& c, std::size_t eor) {
     ++result.read;
-    if (!Chosen(c, choice)) {
+    const char sent = Letter(c.qsl_sent);
+    if (!SentTaken(sent, choice) || !Matches(c, choice)) {
       ++result.not_chosen;
+      if (UnsentElsewhere(sent, c)) ++result.unsent_elsewhere;
       result.edits.resize(edits_begin);
       return;
     }
@@ -197,9 +216,14 @@ struct Maker {
       result.edits.resize(edits_begin);
       return;
     }
+    if (sent == 'Y') {
+      result.edits.resize(edits_begin);
+      result.contacts.push_back({line, edits_begin, 0, true});
+      return;
+    }
     if (!c.has_sent) result.edits.push_back({eor, 0, AddSent});
     if (!c.has_sdate) result.edits.push_back({eor, 0, AddSdate});
-    result.contacts.push_back({line, edits_begin, result.edits.size() - edits_begin});
+    result.contacts.push_back({line, edits_begin, result.edits.size() - edits_begin, false});
   }
 
   // A damaged record or a broken tag, told with the record it is in.

@@ -13,8 +13,11 @@
 
 namespace calllist {
 
+// Which contacts are owed a card: by default QSL_SENT R or Q; `unsent` any
+// but Y, `all` every one. A contact with QSL_SENT I (ignore) never is.
 struct Choice {
-  bool all = false;      // every contact, not only QSL_SENT R or Q
+  bool all = false;      // every contact
+  bool unsent = false;   // every contact not yet sent
   std::string since;     // YYYYMMDD: contacts of that QSO_DATE on; empty for any
   std::string via;       // QSL_SENT_VIA letters kept (capitals); empty for any
   std::size_t part = 0;  // the K-th run of the label program's MaxCalls stations; 0 for all
@@ -38,10 +41,13 @@ struct Station {
 };
 
 // The edits that mark one chosen contact, result.edits[first, first + count).
+// A contact already sent (QSL_SENT Y, taken by --all) has none: it stays as
+// it is, date and all.
 struct ContactEdits {
   std::size_t line;  // the line of the whole list that covers the contact
   std::size_t first;
   std::size_t count;
+  bool already_sent;
 };
 
 struct ListResult {
@@ -56,10 +62,16 @@ struct ListResult {
   std::size_t cannot_hold = 0;
   std::size_t damaged = 0;
   std::size_t manager_not_call = 0;  // a QSL_VIA naming no call to look up: the card goes to CALL
+  // With the default choice: contacts not chosen that --unsent would take
+  // (QSL_SENT N, another value, empty or missing; matching the filters).
+  std::size_t unsent_elsewhere = 0;
   std::vector<LogNote> notes;
   std::vector<Station> stations;  // in the log's order
   std::string list;               // TOLV.LBL: the chosen part, numbered from 1, or all
-  std::vector<Edit> edits;        // for every chosen contact with a line
+  // With `mark` and a part chosen: every part's TOLV.LBL, part k at k - 1,
+  // as --part k writes it.
+  std::vector<std::string> part_lists;
+  std::vector<Edit> edits;  // for every chosen contact with a line
   std::vector<ContactEdits> contacts;
 };
 

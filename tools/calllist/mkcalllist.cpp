@@ -1,6 +1,7 @@
 // mkcalllist: the call list TOLV.LBL of the label program from an ADIF log,
 // one line per station owed a card; and, once the labels are printed, the
 // log again with the contacts whose station got a label marked sent.
+#include <errno.h>
 #include <getopt.h>
 #include <sys/stat.h>
 
@@ -13,10 +14,12 @@
 #include <vector>
 
 #include "dos/names.h"
+#include "dos/printrecord.h"
 #include "host/infoword.h"
 #include "labrix/callrule.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
+#include "tools/calllist/printed.h"
 #include "tools/givenname.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
@@ -32,14 +35,17 @@ constexpr int kCannotWrite = 4;
 constexpr int kStale = 5;
 
 constexpr infoword::OptionLine kOptions[] = {
-    {"--all", "every contact, not only those whose QSL_SENT is R or Q"},
+    {"--unsent", "every contact not yet sent: any QSL_SENT but Y and I, an empty or missing one too"},
+    {"--all", "every contact but QSL_SENT I, those sent too (the mark leaves them as they are)"},
     {"--since YYYYMMDD", "only contacts whose QSO_DATE is that day or later"},
     {"--via LETTERS", "only contacts whose QSL_SENT_VIA is one of the letters, as D,B (bureau, direct ...)"},
     {"--part K", "only the K-th run of 2048 stations, from 1 (the label program reads 2048 calls)"},
     {"-o FILE", "the call list to write (TOLV.LBL by default; a tolv.lbl is the same file)"},
     {"--mark-sent FILE", "the marked log to write (today is UTC; SOURCE_DATE_EPOCH sets it); no call list"},
-    {"--labels FILE", "the label file of step 2 (LABRIX.LBL by default), its TOLV.LBL beside it"},
-    {"--missing FILE", "also writes the stations without a label: the call, a tab and the reason"},
+    {"--labels FILE",
+     "a label file of step 2 (LABRIX.LBL by default; once a part), its TOLV.LBL and LABRIX.PRT beside it"},
+    {"--printed-elsewhere", "the labels were printed by other means: every label counts as printed"},
+    {"--missing FILE", "also writes the stations not marked: the call, a tab and the reason"},
     infoword::kHelpLine,
     infoword::kVersionLine,
 };
@@ -47,28 +53,35 @@ constexpr infoword::OptionLine kOptions[] = {
 constexpr infoword::ExitLine kExits[] = {
     {kDone, "written; --help, --version"},
     {kBadLog, "the log cannot be read, is ADX (XML), is larger than 1 GiB, holds no record, or memory ran out"},
-    {kBadUsage, "a wrong command line, or an output that is an input or the other output"},
+    {kBadUsage, "a wrong command line, an output that is an input or the other output, or two label files of one part"},
     {kNothingToWrite, "no contact gave a line (nothing written)"},
     {kCannotWrite, "a file cannot be written (the files stay as they were)"},
-    {kStale, "the label file or its call list does not go with the log (nothing written)"},
+    {kStale,
+     "a label file, its call list or its print record does not go with the log, or a label came from the sample disc "
+     "(nothing written)"},
     infoword::kUnwrittenLine,
 };
 
 constexpr infoword::ProgramHelp kHelp{
     "mkcalllist",
     "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
-    "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL] [--missing FILE] [CHOICE...]\n"
+    "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL]... [--missing FILE]\n"
+    "                  [--printed-elsewhere] [CHOICE...]\n"
     "       mkcalllist --help | --version\n"
-    "CHOICE: [--all] [--since YYYYMMDD] [--via D,B,...] [--part K]\n"
+    "CHOICE: [--unsent | --all] [--since YYYYMMDD] [--via D,B,...] [--part K]\n"
     "\n"
     "A mailing goes in three steps, in this order:\n"
     "  1. mkcalllist LOG.adi writes the label program's call list TOLV.LBL: one line\n"
     "     per station owed a card.\n"
-    "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL and prints them.\n"
+    "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL, prints them and\n"
+    "     records the print in LABRIX.PRT.\n"
     "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
     "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
-    "     station got a label, to import back into the logger, and names every\n"
-    "     station without one.\n"
+    "     station's label was printed, to import back into the logger, and names\n"
+    "     every station not marked.\n"
+    "More than 2048 stations: list each part (--part K) from the same log in a\n"
+    "folder of its own and print it there, then mark once with --labels\n"
+    "K/LABRIX.LBL for every part.\n"
     "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
     "can look up stands in it (\"VIA K3MGR\"), else to its CALL. What was done and\n"
     "left out is told on standard error.\n",
@@ -162,26 +175,30 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
 
 struct Command {
   calllist::Choice choice;
-  std::string log_name;               // as given
-  std::vector<std::string> choosing;  // the choosing options as given, but --part
-  const char* list_name = nullptr;    // -o
-  const char* out_name = nullptr;     // --mark-sent
-  const char* labels_name = nullptr;
+  std::string log_name;                   // as given
+  std::vector<std::string> choosing;      // the choosing options as given, but --part
+  const char* list_name = nullptr;        // -o
+  const char* out_name = nullptr;         // --mark-sent
+  std::vector<std::string> labels_names;  // --labels, in order
   const char* missing_name = nullptr;
+  bool printed_elsewhere = false;
 };
 
-// "mkcalllist LOG CHOICE", the words as given, with `part`. A log whose
-// name begins with '-' is given as ./NAME, which no option takes it for.
-std::string CommandHead(const Command& cmd, std::size_t part) {
+// "mkcalllist LOG CHOICE", the words as given, with `--part PART` unless
+// `part` is empty. A log whose name begins with '-' is given as ./NAME,
+// which no option takes it for.
+std::string CommandHead(const Command& cmd, const std::string& part) {
   std::string line = "mkcalllist";
   line.append(" ").append(ShellWord(cmd.log_name[0] == '-' ? "./" + cmd.log_name : cmd.log_name));
   for (const std::string& word : cmd.choosing) line.append(" ").append(ShellWord(word));
-  if (part != 0) line.append(" --part ").append(std::to_string(part));
+  if (!part.empty()) line.append(" --part ").append(part);
   return line;
 }
 
+std::string PartWord(std::size_t part) { return part == 0 ? std::string() : std::to_string(part); }
+
 // The list step's command for part `part`, writing `list` (empty: TOLV.LBL).
-std::string ListCommand(const Command& cmd, std::size_t part, const std::string& list) {
+std::string ListCommand(const Command& cmd, const std::string& part, const std::string& list) {
   std::string line = CommandHead(cmd, part);
   if (!list.empty()) line.append(" -o ").append(ShellWord(list));
   return line;
@@ -198,9 +215,11 @@ std::string Filters(const calllist::Choice& choice) {
 
 // Why the contacts not chosen were not.
 std::string NotChosenReason(const calllist::Choice& choice) {
+  std::string reason = "not owed a card";
+  if (choice.unsent) reason = "sent or ignored (QSL_SENT Y or I)";
+  if (choice.all) reason = "ignored (QSL_SENT I)";
   const std::string filters = Filters(choice);
-  if (filters.empty()) return "not owed a card";
-  return choice.all ? "not matching " + filters : "not owed a card or not matching " + filters;
+  return filters.empty() ? reason : reason + " or not matching " + filters;
 }
 
 void TellNotes(const std::string& log, const std::string& bytes, const calllist::ListResult& r) {
@@ -238,10 +257,19 @@ int NothingToWrite(const calllist::Choice& choice, const calllist::ListResult& r
   }
   if (r.chosen > 0) return Fail(kNothingToWrite, "no chosen contact gave a line; nothing written");
   const std::string filters = Filters(choice);
-  if (choice.all) return Fail(kNothingToWrite, "no contact matches " + filters + "; nothing written");
-  return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" +
-                                   (filters.empty() ? std::string() : " and matches " + filters) +
-                                   "; many logs leave QSL_SENT empty: --all takes every contact; nothing written");
+  const std::string matching = filters.empty() ? std::string() : " and matches " + filters;
+  if (choice.all)
+    return Fail(kNothingToWrite, "no contact has a QSL_SENT but I (ignore)" + matching + "; nothing written");
+  if (choice.unsent) {
+    return Fail(kNothingToWrite, "no contact is unsent (QSL_SENT neither Y nor I)" + matching + "; nothing written");
+  }
+  if (r.unsent_elsewhere == 0) {
+    return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" + matching + "; nothing written");
+  }
+  return Fail(kNothingToWrite, "no contact is owed a card (QSL_SENT R or Q)" + matching + ", but " +
+                                   Plural(r.unsent_elsewhere, "contact is", "contacts are") +
+                                   " not yet sent (QSL_SENT N, empty or missing: many loggers write N for \"not yet "
+                                   "sent\"): --unsent takes every contact not yet sent; nothing written");
 }
 
 // `bytes` written and flushed to the disc beside `path`, ready to replace it.
@@ -300,12 +328,17 @@ int ListStep(const Command& cmd) {
     return NothingToWrite(cmd.choice, result);
   }
 
+  // The same list again keeps its file, and with it the time the mark step
+  // compares the label file's with.
+  std::string old;
+  const bool unchanged = wholefile::Read(list.c_str(), wholefile::Takes::kRegularOnly, old) && old == result.list;
   replacefile::CatchSignals();
   replacefile::File file;
-  if (!Stage(file, list, result.list) || !replacefile::Commit(file)) {
+  if (!unchanged && (!Stage(file, list, result.list) || !replacefile::Commit(file))) {
     return Fail(kCannotWrite, WhyNotWritten(file) + "; nothing written");
   }
-  std::string lines = Plural(result.listed, "line", "lines") + " written to " + list;
+  std::string lines = Plural(result.listed, "line", "lines") +
+                      (unchanged ? ": " + list + " already holds them and is left as it was" : " written to " + list);
   if (cmd.choice.part != 0) {
     const std::size_t first = (cmd.choice.part - 1) * static_cast<std::size_t>(labrix::MaxCalls) + 1;
     lines += ", part " + std::to_string(cmd.choice.part) + " of " + std::to_string(result.parts) + " (stations " +
@@ -313,31 +346,57 @@ int ListStep(const Command& cmd) {
   }
   TellCounts(log, lines, cmd.choice, result);
   if (cmd.choice.part == 0 && result.parts > 1) {
+    std::string mark = CommandHead(cmd, "") + " --mark-sent OUT.adi";
+    for (std::size_t k = 1; k <= result.parts; ++k) mark += " --labels part" + std::to_string(k) + "/LABRIX.LBL";
     std::fprintf(stderr,
                  "mkcalllist: warning: %zu lines, and the label program reads only the first %d: the list makes "
-                 "%zu parts; write one part at a time, the first with: %s\n",
-                 result.lines, labrix::MaxCalls, result.parts,
-                 ListCommand(cmd, 1, cmd.list_name ? cmd.list_name : "").c_str());
+                 "%zu parts. List each part from this log in a folder of its own, the first with: %s; print each "
+                 "part in its folder; then mark all parts at once: %s\n",
+                 result.lines, labrix::MaxCalls, result.parts, ListCommand(cmd, "1", "part1/TOLV.LBL").c_str(),
+                 mark.c_str());
   }
   return kDone;
 }
 
-// The mark step refuses labels it cannot trust: it says why and in which
-// order the steps go, and writes nothing.
-int Stale(const Command& cmd, const std::string& why, const std::string& labels_folder) {
-  Fail(kStale, why + "; nothing written");
-  std::string mark = CommandHead(cmd, cmd.choice.part);
+// One label file of the mark step, with the call list and the print record
+// beside it.
+struct LabelSet {
+  std::string given;                 // as given
+  std::string folder;                // of the name as given, with its '/', or empty
+  std::string labels, list, record;  // resolved
+  std::string bytes;                 // of the label file
+  std::size_t part = 0;              // the part its list is, from 1; 0 before it is found
+  std::vector<calllist::LabelBlock> blocks;
+  calllist::PrintedBlocks printed;
+  std::size_t printed_blocks = 0;  // the blocks that count as printed
+  calllist::PartLabels part_labels;
+};
+
+// The mark step's command as given, for the steps it tells.
+std::string MarkCommand(const Command& cmd) {
+  std::string mark = CommandHead(cmd, PartWord(cmd.choice.part));
   mark.append(" --mark-sent ").append(ShellWord(cmd.out_name));
-  if (cmd.labels_name) mark.append(" --labels ").append(ShellWord(cmd.labels_name));
-  const std::string where = labels_folder.empty() ? std::string() : " in " + labels_folder;
+  for (const std::string& labels : cmd.labels_names) mark.append(" --labels ").append(ShellWord(labels));
+  if (cmd.printed_elsewhere) mark.append(" --printed-elsewhere");
+  return mark;
+}
+
+// The mark step refuses labels it cannot trust: it says why and in which
+// order the steps go for the label file `set`, and writes nothing.
+int Stale(const Command& cmd, const std::string& why, const LabelSet& set) {
+  Fail(kStale, why + "; nothing written");
+  // A part not found yet is one of several; which one is the user's to say.
+  std::string part = PartWord(cmd.choice.part);
+  if (part.empty() && cmd.labels_names.size() > 1) part = set.part == 0 ? "K" : std::to_string(set.part);
+  const std::string where = set.folder.empty() ? std::string() : " in " + set.folder;
   std::fprintf(stderr,
                "mkcalllist: the log is marked from the labels, after they are printed; the steps go in this "
                "order:\n"
                "  1. list:  %s\n"
                "  2. print: labrix DISC%s, then S and P\n"
                "  3. mark:  %s\n",
-               ListCommand(cmd, cmd.choice.part, labels_folder.empty() ? "" : labels_folder + "TOLV.LBL").c_str(),
-               where.c_str(), mark.c_str());
+               ListCommand(cmd, part, set.folder.empty() ? "" : set.folder + "TOLV.LBL").c_str(), where.c_str(),
+               MarkCommand(cmd).c_str());
   return kStale;
 }
 
@@ -346,76 +405,238 @@ bool Older(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
 }
 
-// The outputs and inputs of the mark step, by resolved name.
-struct MarkFiles {
-  std::string log, out, labels, list, missing;
-};
+bool Same(const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); }
 
 // An output that is an input or the other output: the message, or empty.
-std::string Clash(const MarkFiles& f) {
-  auto same = [](const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); };
-  if (same(f.out, f.log)) return "--mark-sent " + f.out + " is the log itself; name a new file";
-  if (same(f.out, f.labels)) return "--mark-sent " + f.out + " is the label file";
-  if (same(f.out, f.list)) return "--mark-sent " + f.out + " is the call list";
-  if (f.missing.empty()) return {};
-  if (same(f.missing, f.log)) return "--missing " + f.missing + " is the log";
-  if (same(f.missing, f.out)) return "--missing " + f.missing + " is the marked log";
-  if (same(f.missing, f.labels)) return "--missing " + f.missing + " is the label file";
-  if (same(f.missing, f.list)) return "--missing " + f.missing + " is the call list";
+std::string Clash(const std::string& log, const std::string& out, const std::string& missing,
+                  const std::vector<LabelSet>& sets) {
+  for (const auto& [option, name] :
+       {std::pair<const char*, const std::string&>{"--mark-sent", out}, {"--missing", missing}}) {
+    if (name.empty()) continue;
+    const std::string what = std::string(option) + " " + name;
+    if (Same(name, log)) return what + " is the log itself; name a new file";
+    for (const LabelSet& set : sets) {
+      if (Same(name, set.labels)) return what + " is the label file";
+      if (Same(name, set.list)) return what + " is the call list";
+      if (Same(name, set.record)) return what + " is the print record";
+    }
+  }
+  if (!missing.empty() && Same(missing, out)) return "--missing " + missing + " is the marked log";
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    for (std::size_t k = 0; k < i; ++k) {
+      if (Same(sets[i].labels, sets[k].labels)) {
+        return "--labels " + sets[k].given + " and --labels " + sets[i].given + " are the same label file";
+      }
+    }
+  }
   return {};
+}
+
+// The name within its folder.
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads the label file and its call list; kDone or the status to end with.
+int ReadSet(const Command& cmd, LabelSet& set, std::string& list) {
+  std::string failure = ReadWhole(set.labels, set.bytes);
+  if (!failure.empty()) return Stale(cmd, "the label file " + failure, set);
+  failure = ReadWhole(set.list, list);
+  if (!failure.empty()) return Stale(cmd, "the call list " + failure, set);
+  return kDone;
+}
+
+// Finds the part of the log that the label file's call list `list` is
+// (`set.part` may be known already); kDone or the status to end with.
+int FindPart(const Command& cmd, const std::string& log, const calllist::ListResult& result, const std::string& list,
+             LabelSet& set) {
+  for (std::size_t k = 1; set.part == 0 && k <= result.part_lists.size(); ++k) {
+    if ((cmd.choice.part == 0 || cmd.choice.part == k) && list == result.part_lists[k - 1]) set.part = k;
+  }
+  if (set.part == 0) {
+    return Stale(cmd, set.list + " is not the call list that " + log + " and these options give now", set);
+  }
+  struct stat labels_stat, list_stat;
+  if (stat(set.labels.c_str(), &labels_stat) == 0 && stat(set.list.c_str(), &list_stat) == 0 &&
+      Older(labels_stat, list_stat)) {
+    return Stale(cmd, "the label file " + set.labels + " is older than its call list " + set.list, set);
+  }
+  return kDone;
+}
+
+// Reads the label file's blocks and its print record: which blocks count as
+// printed; kDone or the status to end with.
+int ReadPrinted(const Command& cmd, LabelSet& set) {
+  set.blocks = calllist::LabelBlocks(set.bytes.data(), set.bytes.size());
+  std::string record;
+  const wholefile::Result read = wholefile::Read(set.record.c_str(), wholefile::Takes::kRegularOnly, record);
+  const bool no_record = read.failed == wholefile::Failed::kSystem && read.error == ENOENT;
+  if (!read && !no_record) {
+    return Stale(cmd, "the print record " + set.record + ": " + wholefile::Why(read, "mkcalllist"), set);
+  }
+  set.printed = calllist::ReadPrintRecord(record, BaseName(set.labels), set.bytes, set.blocks.size());
+  std::size_t whole = 0;
+  for (const calllist::LabelBlock& b : set.blocks) whole += b.whole ? 1 : 0;
+  if (cmd.printed_elsewhere) {
+    set.printed_blocks = set.blocks.size();
+  } else if (whole > 0 && !set.printed.found) {
+    return Stale(cmd,
+                 "no print of the labels in " + set.labels + " is recorded in " + set.record +
+                     (no_record ? ", which does not exist" : "") +
+                     " (labels printed by other means are marked with --printed-elsewhere)",
+                 set);
+  } else {
+    set.printed_blocks = whole == 0 ? 0 : static_cast<std::size_t>(set.printed.print.blocks);
+  }
+  set.part_labels = calllist::LabelsOf(set.blocks, set.printed_blocks, set.printed.sources);
+  return kDone;
+}
+
+// Refuses the step when a station would be marked from a label that no
+// search of a real callbook disc made, naming the first such label of each
+// label file and kind; kDone when none would.
+int Untrusted(const Command& cmd, const std::vector<LabelSet>& sets, const calllist::Marking& marking) {
+  if (marking.untrusted.empty()) return kDone;
+  const LabelSet* refused = nullptr;
+  for (const LabelSet& set : sets) {
+    for (const calllist::BlockSource source : {calllist::BlockSource::kSample, calllist::BlockSource::kUnsearched}) {
+      std::size_t count = 0;
+      const calllist::Untrusted* first = nullptr;
+      for (const calllist::Untrusted& u : marking.untrusted) {
+        if (u.part != set.part || u.source != source) continue;
+        if (count++ == 0) first = &u;
+      }
+      if (count == 0) continue;
+      if (!refused) refused = &set;
+      const std::string from = source == calllist::BlockSource::kSample
+                                   ? "a search of the sample disc, whose stations are fictional"
+                                   : "no search recorded in " + set.record;
+      std::fprintf(stderr, "mkcalllist: %s: %s to be marked came from %s (the first: %s, block %zu)\n",
+                   set.labels.c_str(), Plural(count, "label", "labels").c_str(), from.c_str(),
+                   first->station->call.c_str(), first->block);
+    }
+  }
+  return Stale(cmd,
+               "a label marks a contact sent only when a search of a callbook disc made from real station data "
+               "wrote it (mkcalldb DISC --uls or --csv)",
+               *refused);
+}
+
+// What was taken from one label file.
+void TellPrinted(const LabelSet& set, std::size_t parts, bool whole_list, bool elsewhere) {
+  const std::string part =
+      parts > 1 && !whole_list ? "part " + std::to_string(set.part) + " of " + std::to_string(parts) + ": " : "";
+  std::string what;
+  if (elsewhere) {
+    what = Plural(set.blocks.size(), "block", "blocks") + ", printed by other means (--printed-elsewhere)";
+  } else if (set.printed.found) {
+    what = std::to_string(set.printed_blocks) + " of " + Plural(set.blocks.size(), "block", "blocks") + " printed to " +
+           set.printed.print.target + " at " + calllist::RecordTime(set.printed.print);
+  } else {
+    what = Plural(set.blocks.size(), "block", "blocks") + ", none printed";
+  }
+  std::fprintf(stderr, "mkcalllist: %s: %s%s\n", set.labels.c_str(), part.c_str(), what.c_str());
+}
+
+// Names every station not marked, on standard error and in `missing`.
+void TellUnmarked(const calllist::Marking& marking, std::size_t parts, std::string& missing) {
+  for (const calllist::UnmarkedStation& u : marking.unmarked) {
+    const std::string reason = calllist::UnmarkedReason(u, parts);
+    const bool labelless = u.why == calllist::Unmarked::kCannotHold || u.why == calllist::Unmarked::kNoLabel;
+    std::fprintf(stderr, "mkcalllist: %s: %s: %s\n", labelless ? "without a label" : "not marked",
+                 u.station->call.c_str(), reason.c_str());
+    missing += u.station->call + "\t" + reason + "\n";
+  }
+}
+
+// The summary's stations: printed, and not marked by why.
+std::string StationCounts(const calllist::Marking& marking, bool elsewhere) {
+  std::size_t not_printed = 0, not_given = 0, labelless = 0;
+  for (const calllist::UnmarkedStation& u : marking.unmarked) {
+    not_printed += u.why == calllist::Unmarked::kNotPrinted ? 1 : 0;
+    not_given += u.why == calllist::Unmarked::kPartNotGiven ? 1 : 0;
+  }
+  labelless = marking.unmarked.size() - not_printed - not_given;
+  std::string counts = Plural(marking.printed, "station", "stations") + (elsewhere ? " printed elsewhere" : " printed");
+  if (not_printed > 0) counts += ", " + std::to_string(not_printed) + " labelled but not printed";
+  if (not_given > 0) counts += ", " + std::to_string(not_given) + " in parts not given";
+  return counts + ", " + std::to_string(labelless) + " without a label";
 }
 
 int MarkStep(const Command& cmd) {
   char today[9] = "";
   if (!Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
-  MarkFiles f;
-  f.log = Resolved(cmd.log_name);
-  f.out = Resolved(cmd.out_name);
-  const std::string labels_name = cmd.labels_name ? cmd.labels_name : "LABRIX.LBL";
-  f.labels = Resolved(labels_name);
-  const std::string labels_folder = FolderOf(labels_name);
-  f.list = Resolved(FolderOf(f.labels) + "TOLV.LBL");
-  if (cmd.missing_name) f.missing = Resolved(cmd.missing_name);
-  const std::string clash = Clash(f);
+  const std::string log = Resolved(cmd.log_name), out = Resolved(cmd.out_name);
+  const std::string missing_name = cmd.missing_name ? Resolved(cmd.missing_name) : std::string();
+  std::vector<LabelSet> sets;
+  for (const std::string& given :
+       cmd.labels_names.empty() ? std::vector<std::string>{"LABRIX.LBL"} : cmd.labels_names) {
+    LabelSet set;
+    set.given = given;
+    set.folder = FolderOf(given);
+    set.labels = Resolved(given);
+    set.list = Resolved(FolderOf(set.labels) + "TOLV.LBL");
+    set.record = Resolved(FolderOf(set.labels) + dos::kPrintRecordName);
+    sets.push_back(std::move(set));
+  }
+  const std::string clash = Clash(log, out, missing_name, sets);
   if (!clash.empty()) return UsageError(clash);
 
+  // One label file without --part may hold the whole list; else every
+  // part's list is made as --part writes it.
+  calllist::Choice choice = cmd.choice;
+  choice.mark = true;
+  const bool may_be_whole = choice.part == 0 && sets.size() == 1;
+  if (!may_be_whole && choice.part == 0) choice.part = 1;
   std::string bytes;
   calllist::ListResult result;
-  const int read = ReadLog(f.log, cmd.choice, bytes, result);
+  const int read = ReadLog(log, choice, bytes, result);
   if (read != kDone) return read;
-  if (result.listed == 0) {
-    TellCounts(f.log, "no line to write", cmd.choice, result);
+  if (result.lines == 0 || result.listed == 0) {
+    TellCounts(log, "no line to write", cmd.choice, result);
     return NothingToWrite(cmd.choice, result);
   }
-
-  std::string label_bytes, list_bytes;
-  std::string failure = ReadWhole(f.labels, label_bytes);
-  if (!failure.empty()) return Stale(cmd, "the label file " + failure, labels_folder);
-  failure = ReadWhole(f.list, list_bytes);
-  if (!failure.empty()) return Stale(cmd, "the call list " + failure, labels_folder);
-  if (list_bytes != result.list) {
-    return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now", labels_folder);
+  std::vector<std::string> lists(sets.size());
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const int status = ReadSet(cmd, sets[i], lists[i]);
+    if (status != kDone) return status;
   }
-  struct stat labels_stat, list_stat;
-  if (stat(f.labels.c_str(), &labels_stat) == 0 && stat(f.list.c_str(), &list_stat) == 0 &&
-      Older(labels_stat, list_stat)) {
-    return Stale(cmd, "the label file " + f.labels + " is older than its call list " + f.list, labels_folder);
+  const bool whole_list = may_be_whole && lists[0] == result.list;
+  if (whole_list) {
+    sets[0].part = 1;
+  } else if (may_be_whole) {
+    choice.part = 1;
+    calllist::MakeList(bytes.data(), bytes.size(), choice, result);
+  }
+  std::vector<const calllist::PartLabels*> parts(result.parts, nullptr);
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const int status = FindPart(cmd, log, result, lists[i], sets[i]);
+    if (status != kDone) return status;
+    for (std::size_t k = 0; k < i; ++k) {
+      if (sets[k].part != sets[i].part) continue;
+      return UsageError("--labels " + sets[k].given + " and --labels " + sets[i].given + " hold the same part " +
+                        std::to_string(sets[i].part) + " of the list");
+    }
+  }
+  for (LabelSet& set : sets) {
+    const int status = ReadPrinted(cmd, set);
+    if (status != kDone) return status;
+    parts[set.part - 1] = &set.part_labels;
   }
 
   calllist::Marking marking;
-  calllist::MarkLabelled(result, calllist::LabelledCalls(label_bytes.data(), label_bytes.size()), cmd.choice.part,
-                         marking);
+  calllist::MarkLabelled(result, parts, cmd.choice.part, marking);
+  const int untrusted = Untrusted(cmd, sets, marking);
+  if (untrusted != kDone) return untrusted;
+  for (const LabelSet& set : sets) TellPrinted(set, result.parts, whole_list, cmd.printed_elsewhere);
   std::string missing;
-  for (const calllist::Station* s : marking.unlabelled) {
-    const char* reason = calllist::NoLabelReason(*s);
-    std::fprintf(stderr, "mkcalllist: without a label: %s: %s\n", s->call.c_str(), reason);
-    missing += s->call + "\t" + reason + "\n";
-  }
+  TellUnmarked(marking, result.parts, missing);
   const std::string marked = calllist::MarkedLog(bytes.data(), bytes.size(), marking.edits, today);
 
   replacefile::CatchSignals();
   replacefile::File missing_file, out_file;
-  const bool staged = (!cmd.missing_name || Stage(missing_file, f.missing, missing)) && Stage(out_file, f.out, marked);
+  const bool staged = (!cmd.missing_name || Stage(missing_file, missing_name, missing)) && Stage(out_file, out, marked);
   if (!staged || (cmd.missing_name && !replacefile::Commit(missing_file))) {
     const std::string why = WhyNotWritten(missing_file.error ? missing_file : out_file);
     replacefile::Discard(missing_file);
@@ -424,12 +645,13 @@ int MarkStep(const Command& cmd) {
   }
   if (!replacefile::Commit(out_file)) {
     return Fail(kCannotWrite, WhyNotWritten(out_file) + "; the log is not marked" +
-                                  (cmd.missing_name ? ", " + f.missing + " is written" : std::string()));
+                                  (cmd.missing_name ? ", " + missing_name + " is written" : std::string()));
   }
-  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s; %s labelled, %s without a label\n", f.out.c_str(),
-               Plural(marking.marked, "contact", "contacts").c_str(), today,
-               Plural(marking.labelled, "station", "stations").c_str(),
-               Plural(marking.unlabelled.size(), "station", "stations").c_str());
+  const std::string already =
+      marking.already_sent == 0 ? std::string() : ", " + std::to_string(marking.already_sent) + " already sent";
+  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s%s; %s\n", out.c_str(),
+               Plural(marking.marked, "contact", "contacts").c_str(), today, already.c_str(),
+               StationCounts(marking, cmd.printed_elsewhere).c_str());
   return kDone;
 }
 
@@ -457,12 +679,14 @@ int UnknownOption(const std::string& word, const option* options) {
 int Run(int argc, char** argv) {
   static const option kOptions[] = {
       {"all", no_argument, nullptr, 'a'},
+      {"unsent", no_argument, nullptr, 'u'},
       {"since", required_argument, nullptr, 's'},
       {"via", required_argument, nullptr, 'v'},
       {"part", required_argument, nullptr, 'k'},
       {"mark-sent", required_argument, nullptr, 'm'},
       {"labels", required_argument, nullptr, 'l'},
       {"missing", required_argument, nullptr, 'M'},
+      {"printed-elsewhere", no_argument, nullptr, 'p'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -480,6 +704,10 @@ int Run(int argc, char** argv) {
       case 'a':
         cmd.choice.all = true;
         cmd.choosing.push_back("--all");
+        break;
+      case 'u':
+        cmd.choice.unsent = true;
+        cmd.choosing.push_back("--unsent");
         break;
       case 's':
         if (!ValidDay(optarg)) return UsageError("--since wants a day as YYYYMMDD, not '" + std::string(optarg) + "'");
@@ -501,7 +729,10 @@ int Run(int argc, char** argv) {
         cmd.out_name = optarg;
         break;
       case 'l':
-        cmd.labels_name = optarg;
+        cmd.labels_names.push_back(optarg);
+        break;
+      case 'p':
+        cmd.printed_elsewhere = true;
         break;
       case 'M':
         cmd.missing_name = optarg;
@@ -516,12 +747,18 @@ int Run(int argc, char** argv) {
         return UnknownOption(WordAt(argc, argv, from), kOptions);
     }
   }
+  if (cmd.choice.all && cmd.choice.unsent) {
+    return UsageError("--unsent and --all: choose one (--unsent takes the contacts not yet sent, --all every one)");
+  }
   if (optind == argc) return UsageError("no log given");
   if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");
   cmd.log_name = argv[optind];
   if (!cmd.out_name) {
-    if (cmd.labels_name) return UsageError("--labels belongs to the mark step, --mark-sent OUT.adi");
+    if (!cmd.labels_names.empty()) return UsageError("--labels belongs to the mark step, --mark-sent OUT.adi");
     if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");
+    if (cmd.printed_elsewhere) {
+      return UsageError("--printed-elsewhere belongs to the mark step, --mark-sent OUT.adi");
+    }
     return ListStep(cmd);
   }
   if (cmd.list_name) {
@@ -529,7 +766,9 @@ int Run(int argc, char** argv) {
         "-o with --mark-sent: the mark step writes no call list; it checks the TOLV.LBL beside "
         "the label file (--labels)");
   }
-  cmd.choice.mark = true;
+  if (cmd.labels_names.size() > 1 && cmd.choice.part != 0) {
+    return UsageError("--part with several --labels: each label file's part is found by the TOLV.LBL beside it");
+  }
   return MarkStep(cmd);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/printrecord.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
@@ -77,6 +78,44 @@ std::size_t Entries(const ScratchDir& dir) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
 }
 
+constexpr const char* kRecordTime = "2024-03-01T12:00:00Z";
+
+// A line of the print record: the fields joined by tabs, ending CR LF.
+std::string RecordLine(const std::vector<std::string>& fields) {
+  std::string line = kRecordTime;
+  for (const std::string& field : fields) line += "\t" + field;
+  return line + "\r\n";
+}
+
+// The digest of the first `blocks` blocks of a label file's bytes, as the
+// print record holds it.
+std::string Digest(const std::string& labels, std::int64_t blocks) {
+  return dos::DigestBlocks(reinterpret_cast<const unsigned char*>(labels.data()), labels.size(), blocks).hex;
+}
+
+// The record lines of a search of a real disc that wrote every block of
+// the label file `labels`, named `name`, and of a print run of its first
+// `printed` blocks (all by default).
+std::string SearchedAndPrinted(const std::string& name, const std::string& labels, std::int64_t printed = -1) {
+  const std::int64_t blocks =
+      dos::DigestBlocks(reinterpret_cast<const unsigned char*>(labels.data()), labels.size(), -1).blocks;
+  if (printed < 0) printed = blocks;
+  return RecordLine({"erase", name}) + RecordLine({"search", name, "1", std::to_string(blocks), "real"}) +
+         RecordLine({"print", name, "labels.prn", std::to_string(printed), Digest(labels, printed)});
+}
+
+// The label file at `path` recorded as searched and printed whole in the
+// LABRIX.PRT beside it.
+void Printed(const fs::path& path) {
+  WriteFile(path.parent_path() / "LABRIX.PRT", SearchedAndPrinted(path.filename().string(), ReadFile(path.string())));
+}
+
+// What the mark step tells of a label file printed whole by Printed.
+std::string PrintedLine(const std::string& name, std::size_t blocks) {
+  return "mkcalllist: " + name + ": " + std::to_string(blocks) + " of " + std::to_string(blocks) +
+         (blocks == 1 ? " block" : " blocks") + " printed to labels.prn at " + kRecordTime + "\n";
+}
+
 // The fixture log's mailing up to the labels: its call list, and a label
 // file with blocks in both heading styles, an "improper format" block, a
 // block of a station not on the list, and no block for KB0AAA/P or NA0AAA.
@@ -87,6 +126,7 @@ void ListAndLabel(const ScratchDir& dir) {
   WriteFile(dir / "LABRIX.LBL", Block("K0AAA") + Block("N0AAA", true) + Block("AA0AAA", false, false) +
                                     Block("KA0AAA/KH6") + Block("VE3/KC0AAA") + Block("W9XYZ") + Block("KD0AAA") +
                                     Block("K0AAB"));
+  Printed(dir / "LABRIX.LBL");
 }
 
 TEST(MkcalllistTest, TurnsTheFixtureLogIntoTheCallList) {
@@ -123,12 +163,12 @@ TEST(MkcalllistTest, MarksOnlyTheContactsWhoseStationGotALabelAndNamesTheRest) {
     told += "mkcalllist: without a label: " + call + ": " + why + "\n";
   }
   EXPECT_EQ(ReadFile(dir / "missing.txt"), file);
-  EXPECT_EQ(r.err, told +
-                       "mkcalllist: marked.adi: 9 contacts marked sent on 20240301; 6 stations labelled, 5 stations "
-                       "without a label\n");
+  EXPECT_EQ(r.err, PrintedLine("LABRIX.LBL", 8) + told +
+                       "mkcalllist: marked.adi: 9 contacts marked sent on 20240301; 6 stations printed, 5 without a "
+                       "label\n");
   EXPECT_EQ(ReadFile(dir / "log.adi"), Fixture("fixture.adi"));
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
-  EXPECT_EQ(Entries(dir), 5u) << "a temporary file left";
+  EXPECT_EQ(Entries(dir), 6u) << "a temporary file left";
 }
 
 TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
@@ -136,6 +176,7 @@ TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
   ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
   WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
+  Printed(dir / "LABRIX.LBL");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=1704153599"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", "<QSL_SDATE:8>20240101"));
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=tomorrow"});
@@ -150,6 +191,7 @@ TEST(MkcalllistTest, TheMarkStepTakesTheLabelFileNamedAndTheCallListBesideIt) {
   fs::create_directory(dir / "Run");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "Run/tolv.lbl"}).status, 0);
   WriteFile(dir / "Run/labrix.lbl", Block("N0AAA", true));
+  Printed(dir / "Run/labrix.lbl");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--labels", "Run/LABRIX.LBL"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301") + dx);
@@ -166,8 +208,136 @@ TEST(MkcalllistTest, AnEmptyLabelFileNewerThanTheListMarksNothingAndNamesEverySt
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "out.adi"), Fixture("fixture.adi"));
   EXPECT_EQ(Count(ReadFile(dir / "missing.txt"), "\n"), 11u);
-  EXPECT_NE(r.err.find("0 contacts marked sent on 20240301; 0 stations labelled, 11 stations without a label"),
-            std::string::npos)
+  EXPECT_NE(r.err.find("0 contacts marked sent on 20240301; 0 stations printed, 11 without a label"), std::string::npos)
+      << r.err;
+}
+
+// The fixture's label file against print records: which of its eight blocks
+// count as printed, and when the step is refused. Its stations' blocks are
+// 1, 2, 4, 5, 7 and 8; block 3 has no address and block 6 is of a station
+// not on the list.
+TEST(MkcalllistTest, ThePrintRecordSaysWhichLabelsWerePrinted) {
+  ScratchDir fixture;
+  ListAndLabel(fixture);
+  const std::string labels = ReadFile(fixture / "LABRIX.LBL");
+  const auto search = [](const char* first, const char* count, const char* disc) {
+    return RecordLine({"search", "LABRIX.LBL", first, count, disc});
+  };
+  const auto print = [&](std::int64_t blocks, const std::string& name = "LABRIX.LBL") {
+    return RecordLine({"print", name, "labels.prn", std::to_string(blocks), Digest(labels, blocks)});
+  };
+  const std::string erase = RecordLine({"erase", "LABRIX.LBL"});
+  const std::string other =
+      RecordLine({"print", "LABRIX.LBL", "labels.prn", "2", Digest(Block("W1AW") + Block("K1A"), 2)});
+  const std::string all = "; 6 stations printed, 5 without a label\n";
+  struct Case {
+    const char* what;
+    std::string record;  // none when "-"
+    std::vector<std::string> options;
+    int status;
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"a print run that ended after five blocks",
+       search("1", "8", "real") + print(5),
+       {},
+       0,
+       {"mkcalllist: LABRIX.LBL: 5 of 8 blocks printed to labels.prn at 2024-03-01T12:00:00Z\n",
+        "mkcalllist: not marked: KD0AAA: labelled but not printed\n",
+        "; 4 stations printed, 2 labelled but not printed, 5 without a label\n"}},
+      {"the last print of the file counts",
+       search("1", "8", "real") + print(8) + print(3),
+       {},
+       0,
+       {"; 2 stations printed, 4 labelled but not printed, 5 without a label\n"}},
+      {"prints of other bytes, of another file and a damaged line are passed over",
+       search("1", "8", "real") + print(8) + other + print(8, "labrix.lbl").substr(0, 30) + "\r\n" +
+           print(8, "labrix.lbl") + print(3).replace(0, 4, "20x4"),
+       {},
+       0,
+       {"8 of 8 blocks printed", all}},
+      {"no record",
+       "-",
+       {},
+       5,
+       {"mkcalllist: no print of the labels in LABRIX.LBL is recorded in LABRIX.PRT, which does not exist (labels "
+        "printed by other means are marked with --printed-elsewhere); nothing written\n"}},
+      {"no print of these labels",
+       search("1", "8", "real") + other,
+       {},
+       5,
+       {"mkcalllist: no print of the labels in LABRIX.LBL is recorded in LABRIX.PRT (labels printed by other means "
+        "are marked with --printed-elsewhere); nothing written\n"}},
+      {"the sample disc",
+       search("1", "8", "sample") + print(8),
+       {},
+       5,
+       {"mkcalllist: LABRIX.LBL: 6 labels to be marked came from a search of the sample disc, whose stations are "
+        "fictional (the first: K0AAA, block 1)\n",
+        "mkcalllist: a label marks a contact sent only when a search of a callbook disc made from real station data "
+        "wrote it (mkcalldb DISC --uls or --csv); nothing written\n",
+        "the steps go in this order:\n"}},
+      {"the sample disc for a block of no station",
+       search("1", "5", "real") + search("6", "1", "sample") + search("7", "2", "real") + print(8),
+       {},
+       0,
+       {all}},
+      {"blocks no search wrote",
+       search("1", "4", "real") + print(8),
+       {},
+       5,
+       {"mkcalllist: LABRIX.LBL: 3 labels to be marked came from no search recorded in LABRIX.PRT (the first: "
+        "VE3/KC0AAA, block 5)\n"}},
+      {"a real search after the sample's erase",
+       search("1", "8", "sample") + erase + search("1", "8", "real") + print(8),
+       {},
+       0,
+       {all}},
+      {"an erase after the search",
+       search("1", "8", "real") + print(8) + erase,
+       {},
+       5,
+       {"6 labels to be marked came from no search recorded in LABRIX.PRT (the first: K0AAA, block 1)"}},
+      {"printed elsewhere",
+       search("1", "8", "real"),
+       {"--printed-elsewhere"},
+       0,
+       {"mkcalllist: LABRIX.LBL: 8 blocks, printed by other means (--printed-elsewhere)\n",
+        "; 6 stations printed elsewhere, 5 without a label\n"}},
+      {"printed elsewhere from the sample disc",
+       search("1", "8", "sample"),
+       {"--printed-elsewhere"},
+       5,
+       {"6 labels to be marked came from a search of the sample disc"}},
+      {"printed elsewhere with no record",
+       "-",
+       {"--printed-elsewhere"},
+       5,
+       {"6 labels to be marked came from no search recorded in LABRIX.PRT"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    ListAndLabel(dir);
+    fs::remove(dir / "LABRIX.PRT");
+    if (c.record != "-") WriteFile(dir / "LABRIX.PRT", c.record);
+    std::vector<std::string> args = {"log.adi", "--mark-sent", "out.adi", "--missing", "missing.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ChildResult r = Mkcalllist(dir, args, {kMarch1});
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    for (const std::string& told : c.told) EXPECT_NE(r.err.find(told), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(fs::exists(dir / "out.adi"), c.status == 0) << c.what;
+    EXPECT_EQ(fs::exists(dir / "missing.txt"), c.status == 0) << c.what;
+    EXPECT_EQ(ReadFile(dir / "log.adi"), Fixture("fixture.adi")) << c.what;
+    EXPECT_EQ(ReadFile(dir / "LABRIX.LBL"), labels) << c.what;
+  }
+  // A record that is not a file.
+  ScratchDir dir;
+  ListAndLabel(dir);
+  fs::remove(dir / "LABRIX.PRT");
+  fs::create_directory(dir / "labrix.prt");
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("mkcalllist: the print record labrix.prt: is a folder; nothing written\n"), std::string::npos)
       << r.err;
 }
 
@@ -263,6 +433,83 @@ TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
   }
 }
 
+// What each choice takes by QSL_SENT, and that the mark step never changes a
+// contact already sent, nor takes one to be ignored.
+TEST(MkcalllistTest, AContactSentStaysAsItIsAndOneIgnoredIsNeverTaken) {
+  ScratchDir dir;
+  const std::string sent = Contact("K0AAF", "Y", "<QSL_SDATE:8>20190601");
+  const std::string ignored = Contact("K0AAG", "I");
+  const std::string sent_lower = Contact("K0AAH", "y");
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R") + Contact("K0AAB", "Q") + Contact("K0AAC", "N") +
+                                 Contact("K0AAD", "") + Contact("K0AAE", "", "<QSL_SENT:0>") + sent + ignored +
+                                 sent_lower);
+  struct Choice {
+    std::vector<std::string> options;
+    std::vector<std::string> calls;
+    const char* left_out;
+  };
+  const Choice chosen[] = {
+      {{}, {"K0AAA", "K0AAB"}, "6 not owed a card"},
+      {{"--unsent"}, {"K0AAA", "K0AAB", "K0AAC", "K0AAD", "K0AAE"}, "3 sent or ignored (QSL_SENT Y or I)"},
+      {{"--all"}, {"K0AAA", "K0AAB", "K0AAC", "K0AAD", "K0AAE", "K0AAF", "K0AAH"}, "1 ignored (QSL_SENT I)"},
+  };
+  for (const Choice& c : chosen) {
+    std::vector<std::string> args{"log.adi"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ChildResult r = Mkcalllist(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), c.calls) << r.err;
+    EXPECT_NE(r.err.find(std::string("mkcalllist: left out: ") + c.left_out + ", "), std::string::npos) << r.err;
+  }
+  std::string labels;
+  for (const char* call : {"K0AAA", "K0AAB", "K0AAC", "K0AAD", "K0AAE", "K0AAF", "K0AAG", "K0AAH"}) {
+    labels += Block(call);
+  }
+  WriteFile(dir / "LABRIX.LBL", labels);
+  Printed(dir / "LABRIX.LBL");
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--all", "--mark-sent", "out.adi"}, {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string today = "<QSL_SDATE:8>20240301";
+  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", today) + Contact("K0AAB", "Y", today) +
+                                           Contact("K0AAC", "Y", today) +
+                                           Contact("K0AAD", "", "<QSL_SENT:1>Y" + today) +
+                                           Contact("K0AAE", "", "<QSL_SENT:1>Y" + today) + sent + ignored + sent_lower);
+  EXPECT_NE(r.err.find("mkcalllist: out.adi: 5 contacts marked sent on 20240301, 2 already sent; 7 stations "
+                       "printed, 0 without a label\n"),
+            std::string::npos)
+      << r.err;
+}
+
+// Listing again after printing leaves the list as it is, its time too, so
+// that the labels are still newer than their list.
+TEST(MkcalllistTest, TheSameListAgainLeavesTheFileAsItIs) {
+  ScratchDir dir;
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "TOLV.LBL").c_str(), times, 0), 0);
+  WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
+  Printed(dir / "LABRIX.LBL");
+  struct stat before;
+  ASSERT_EQ(stat((dir / "TOLV.LBL").c_str(), &before), 0);
+  ChildResult r = Mkcalllist(dir, {"log.adi"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("1 chosen, 1 line: TOLV.LBL already holds them and is left as it was\n"), std::string::npos)
+      << r.err;
+  struct stat after;
+  ASSERT_EQ(stat((dir / "TOLV.LBL").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Another list replaces it.
+  WriteFile(dir / "log.adi", Contact("N0AAA", "R"));
+  r = Mkcalllist(dir, {"log.adi"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("1 line written to TOLV.LBL"), std::string::npos) << r.err;
+  EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), std::vector<std::string>{"N0AAA"});
+}
+
 TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
   ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
@@ -308,10 +555,26 @@ TEST(MkcalllistTest, WhenNothingIsChosenSaysSoAndWritesNothing) {
   WriteFile(dir / "TOLV.LBL", "1$OLD$\r\n");
   ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("no contact is owed a card"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("--all"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("mkcalllist: no contact is owed a card (QSL_SENT R or Q), but 2 contacts are not yet sent "
+                       "(QSL_SENT N, empty or missing: many loggers write N for \"not yet sent\"): --unsent takes "
+                       "every contact not yet sent; nothing written\n"),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), "1$OLD$\r\n");
   EXPECT_FALSE(fs::exists(dir / "out.adi"));
+  // Sent and ignored contacts are no hint; --unsent and --all say what they looked for.
+  WriteFile(dir / "log.adi", Contact("K0AAA", "Y") + Contact("N0AAA", "I"));
+  const std::pair<std::vector<std::string>, std::string> told[] = {
+      {{"log.adi"}, "mkcalllist: no contact is owed a card (QSL_SENT R or Q); nothing written\n"},
+      {{"log.adi", "--unsent"}, "mkcalllist: no contact is unsent (QSL_SENT neither Y nor I); nothing written\n"},
+      {{"log.adi", "--all", "--since", "20250101"},
+       "mkcalllist: no contact has a QSL_SENT but I (ignore) and matches --since; nothing written\n"},
+  };
+  for (const auto& [args, message] : told) {
+    r = Mkcalllist(dir, args);
+    EXPECT_EQ(r.status, 3) << args.back();
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+  }
   WriteFile(dir / "log.adi", Contact("G4ABC", "R") + Contact("", "R"));
   r = Mkcalllist(dir, {"log.adi"});
   EXPECT_EQ(r.status, 3);
@@ -440,10 +703,15 @@ TEST(MkcalllistTest, NoOutputIsAnInputOrTheOtherOutput) {
       {"log.adi", "--mark-sent", "sub/new.adi", "--missing", "sub/../sub/new.adi"},
       {"log.adi", "--mark-sent", "new.adi", "--missing", "LABRIX.LBL"},
       {"log.adi", "--mark-sent", "new.adi", "--missing", "Tolv.Lbl"},
+      {"log.adi", "--mark-sent", "labrix.prt"},
+      {"log.adi", "--mark-sent", "new.adi", "--missing", "./LABRIX.PRT"},
+      {"log.adi", "--mark-sent", "new.adi", "--labels", "LABRIX.LBL", "--labels", "labrix.lbl"},
   };
+  const std::string record = ReadFile(dir / "LABRIX.PRT");
   for (const auto& args : refused) {
     const ChildResult r = Mkcalllist(dir, args);
     EXPECT_EQ(r.status, 2) << args.back() << r.err;
+    EXPECT_EQ(ReadFile(dir / "LABRIX.PRT"), record) << args.back();
     EXPECT_EQ(ReadFile(dir / "log.adi"), log) << args.back();
     EXPECT_EQ(ReadFile(dir / "LABRIX.LBL"), labels) << args.back();
     EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl")) << args.back();
@@ -486,7 +754,8 @@ TEST(MkcalllistTest, AFileThatCannotBeWrittenReplacesNothing) {
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
 }
 
-// 5,000 stations: three parts of the label program's 2,048.
+// 5,000 stations: three parts of the label program's 2,048, each listed
+// from the same log in a folder of its own and marked in one step.
 TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   ScratchDir dir;
   std::string log;
@@ -496,17 +765,22 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   ChildResult r = Mkcalllist(dir, {"log.adi", "--since", "20240101"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("mkcalllist: warning: 5000 lines, and the label program reads only the first 2048: the list "
-                       "makes 3 parts; write one part at a time, the first with: mkcalllist log.adi --since 20240101 "
-                       "--part 1\n"),
+                       "makes 3 parts. List each part from this log in a folder of its own, the first with: "
+                       "mkcalllist log.adi --since 20240101 --part 1 -o part1/TOLV.LBL; print each part in its "
+                       "folder; then mark all parts at once: mkcalllist log.adi --since 20240101 --mark-sent OUT.adi "
+                       "--labels part1/LABRIX.LBL --labels part2/LABRIX.LBL --labels part3/LABRIX.LBL\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(Count(ReadFile(dir / "TOLV.LBL"), "\r\n"), 5000u);
 
-  r = Mkcalllist(dir, {"log.adi", "--part", "3"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("904 lines written to TOLV.LBL, part 3 of 3 (stations 4097 to 5000)"), std::string::npos)
+  for (const char* part : {"1", "2", "3"}) {
+    fs::create_directory(dir / ("p" + std::string(part)));
+    r = Mkcalllist(dir, {"log.adi", "--part", part, "-o", "p" + std::string(part) + "/TOLV.LBL"});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_NE(r.err.find("904 lines written to p3/TOLV.LBL, part 3 of 3 (stations 4097 to 5000)"), std::string::npos)
       << r.err;
-  const std::string part3 = ReadFile(dir / "TOLV.LBL");
+  const std::string part3 = ReadFile(dir / "p3/TOLV.LBL");
   const std::vector<std::string> calls = Calls(part3);
   ASSERT_EQ(calls.size(), 904u);
   EXPECT_EQ(calls.front(), GeneratedStation(4096).call);
@@ -515,24 +789,95 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   EXPECT_NE(part3.find("\r\n904$" + calls.back() + "$"), std::string::npos);
   EXPECT_EQ(part3.find("\r\n905$"), std::string::npos);
 
-  // Part 2 printed, all but its first station found.
-  ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--part", "2"}).status, 0);
-  std::string labels;
-  for (std::uint32_t n = 2049; n < 4096; ++n) labels += Block(GeneratedStation(n).call);
-  WriteFile(dir / "LABRIX.LBL", labels);
-  r = Mkcalllist(dir, {"log.adi", "--part", "2", "--mark-sent", "out.adi", "--missing", "missing.txt"}, {kMarch1});
+  // Each part searched: every station but station 0 found. Part 2's print
+  // run ended after 2,000 of its 2,048 blocks.
+  const std::pair<std::uint32_t, std::uint32_t> ranges[] = {{1, 2048}, {2048, 4096}, {4096, 5000}};
+  for (int k = 0; k < 3; ++k) {
+    std::string labels;
+    for (std::uint32_t n = ranges[k].first; n < ranges[k].second; ++n) labels += Block(GeneratedStation(n).call);
+    const fs::path folder = dir / ("p" + std::to_string(k + 1));
+    WriteFile(folder / "LABRIX.LBL", labels);
+    WriteFile(folder / "LABRIX.PRT", SearchedAndPrinted("LABRIX.LBL", labels, k == 1 ? 2000 : -1));
+  }
+  const std::vector<std::string> mark = {"log.adi",       "--mark-sent", "out.adi",       "--missing",
+                                         "missing.txt",   "--labels",    "p1/LABRIX.LBL", "--labels",
+                                         "p2/LABRIX.LBL", "--labels",    "p3/labrix.lbl"};
+  r = Mkcalllist(dir, mark, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("2047 contacts marked sent on 20240301; 2047 stations labelled, 1 station without a label"),
+  EXPECT_NE(r.err.find("mkcalllist: p1/LABRIX.LBL: part 1 of 3: 2047 of 2047 blocks printed to labels.prn at "
+                       "2024-03-01T12:00:00Z\n"
+                       "mkcalllist: p2/LABRIX.LBL: part 2 of 3: 2000 of 2048 blocks printed to labels.prn at "
+                       "2024-03-01T12:00:00Z\n"
+                       "mkcalllist: p3/LABRIX.LBL: part 3 of 3: 904 of 904 blocks printed to labels.prn at "
+                       "2024-03-01T12:00:00Z\n"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(ReadFile(dir / "missing.txt"), GeneratedStation(2048).call + "\t" + kNotFound + "\n");
-  std::string marked;
+  EXPECT_NE(r.err.find("mkcalllist: out.adi: 4951 contacts marked sent on 20240301; 4951 stations printed, 48 "
+                       "labelled but not printed, 1 without a label\n"),
+            std::string::npos)
+      << r.err;
+  std::string marked, missing = GeneratedStation(0).call + "\t" + kNotFound + "\n";
   for (std::uint32_t n = 0; n < 5000; ++n) {
-    const bool sent = n > 2048 && n < 4096;
+    const bool sent = n > 0 && (n < 2048 + 2000 || n >= 4096);
     const std::string call = GeneratedStation(n).call;
     marked += sent ? Contact(call, "Y", "<QSL_SDATE:8>20240301") : Contact(call, "R");
+    if (n >= 4048 && n < 4096) missing += call + "\tlabelled but not printed\n";
   }
   EXPECT_TRUE(ReadFile(dir / "out.adi") == marked);
+  EXPECT_EQ(ReadFile(dir / "missing.txt"), missing);
+
+  // The parts not given are named, each station once.
+  r = Mkcalllist(dir,
+                 {"log.adi", "--mark-sent", "out2.adi", "--missing", "missing2.txt", "--labels", "p3/LABRIX.LBL",
+                  "--labels", "p1/LABRIX.LBL"},
+                 {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2951 contacts marked sent on 20240301; 2951 stations printed, 2048 in parts not given, 1 "
+                       "without a label\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("mkcalllist: not marked: " + GeneratedStation(2048).call +
+                       ": in part 2 of 3, whose labels were not given\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Count(ReadFile(dir / "missing2.txt"), "\n"), 2049u);
+
+  // One stale part refuses the whole step, and its steps name that part.
+  const timespec old[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "p2/LABRIX.LBL").c_str(), old, 0), 0);
+  r = Mkcalllist(dir, mark);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("mkcalllist: the label file p2/LABRIX.LBL is older than its call list p2/TOLV.LBL; nothing "
+                       "written\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("  1. list:  mkcalllist log.adi --part 2 -o p2/TOLV.LBL\n"
+                       "  2. print: labrix DISC in p2/, then S and P\n"
+                       "  3. mark:  mkcalllist log.adi --mark-sent out.adi --labels p1/LABRIX.LBL --labels "
+                       "p2/LABRIX.LBL --labels p3/labrix.lbl\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(ReadFile(dir / "out.adi") == marked);
+  EXPECT_EQ(ReadFile(dir / "missing.txt"), missing);
+
+  // --part with several label files, and one part given twice.
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "o.adi", "--part", "1", "--labels", "p1/LABRIX.LBL", "--labels",
+                       "p3/LABRIX.LBL"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("mkcalllist: --part with several --labels: each label file's part is found by the TOLV.LBL "
+                       "beside it\n"),
+            std::string::npos)
+      << r.err;
+  fs::create_directory(dir / "again");
+  fs::copy(dir / "p3", dir / "again", fs::copy_options::recursive);
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "again/TOLV.LBL").c_str(), old, 0), 0);
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "o.adi", "--labels", "p3/LABRIX.LBL", "--labels", "again/LABRIX.LBL"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("mkcalllist: --labels p3/LABRIX.LBL and --labels again/LABRIX.LBL hold the same part 3 of the "
+                       "list\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir / "o.adi"));
 
   r = Mkcalllist(dir, {"log.adi", "--part", "4"});
   EXPECT_EQ(r.status, 3);
@@ -553,10 +898,13 @@ TEST(MkcalllistTest, StationsPastTheLabelProgramsLimitAreNotMarked) {
   WriteFile(dir / "log.adi", log);
   ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
   WriteFile(dir / "LABRIX.LBL", labels);
+  Printed(dir / "LABRIX.LBL");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Count(ReadFile(dir / "out.adi"), "<QSL_SENT:1>Y"), 2048u);
-  EXPECT_NE(r.err.find("without a label: " + GeneratedStation(2049).call + ": " + kNotFound), std::string::npos);
+  EXPECT_NE(r.err.find("not marked: " + GeneratedStation(2049).call + ": in part 2 of 2, whose labels were not given"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(MkcalllistTest, CommandLine) {
@@ -581,7 +929,9 @@ TEST(MkcalllistTest, CommandLine) {
       {{"a.adi", "--mark-sent"}, "--mark-sent wants a value"},
       {{"a.adi", "--mark-sent", "out.adi", "-o", "TOLV.LBL"}, "-o with --mark-sent: the mark step writes no call list"},
       {{"a.adi", "--labels", "LABRIX.LBL"}, "--labels belongs to the mark step"},
+      {{"a.adi", "--all", "--unsent"}, "--unsent and --all: choose one"},
       {{"a.adi", "--missing", "m.txt"}, "--missing belongs to the mark step"},
+      {{"a.adi", "--printed-elsewhere"}, "--printed-elsewhere belongs to the mark step"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
