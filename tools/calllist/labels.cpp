@@ -59,10 +59,11 @@ bool IsBlankLine(const Line& line) {
 
 }  // namespace
 
-std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t size) {
+std::vector<std::string> LabelledInOrder(const char* bytes, std::size_t size) {
   const void* eof = std::memchr(bytes, 0x1A, size);
   Lines lines{bytes, eof ? static_cast<std::size_t>(static_cast<const char*>(eof) - bytes) : size};
-  std::unordered_set<std::string> labelled;
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> labelled;
   std::string call;
   Line line;
   while (lines.Next(line)) {
@@ -70,9 +71,19 @@ std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t siz
     // The three address lines; one missing at the end counts as empty.
     bool address = false;
     for (int i = 0; i < 3 && lines.Next(line); ++i) address = address || !IsBlankLine(line);
-    if (address) labelled.insert(call);
+    if (address && seen.insert(call).second) labelled.push_back(call);
   }
   return labelled;
+}
+
+std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t size) {
+  const std::vector<std::string> labelled = LabelledInOrder(bytes, size);
+  return std::unordered_set<std::string>(labelled.begin(), labelled.end());
+}
+
+bool LineRead(const Station& s, std::size_t part) {
+  if (part != 0) return s.line != 0 && s.part == part;
+  return s.line != 0 && s.line <= static_cast<std::size_t>(labrix::MaxCalls);
 }
 
 void MarkLabelled(const ListResult& list, const std::unordered_set<std::string>& labelled, std::size_t part,
@@ -81,8 +92,7 @@ void MarkLabelled(const ListResult& list, const std::unordered_set<std::string>&
   std::vector<bool> has_label(list.lines + 1, false);
   for (const Station& s : list.stations) {
     if (part != 0 && s.part != part) continue;
-    const bool read = s.line != 0 && (part != 0 || s.line <= static_cast<std::size_t>(labrix::MaxCalls));
-    if (read && labelled.count(s.heading) != 0) {
+    if (LineRead(s, part) && labelled.count(s.heading) != 0) {
       has_label[s.line] = true;
       ++marking.labelled;
     } else {

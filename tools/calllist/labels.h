@@ -18,6 +18,14 @@ namespace calllist {
 // (the callbook's "improper format" answer) is no label.
 std::unordered_set<std::string> LabelledCalls(const char* bytes, std::size_t size);
 
+// The same calls in the order of their first block.
+std::vector<std::string> LabelledInOrder(const char* bytes, std::size_t size);
+
+// True when the label program read the station's line: it has one, in
+// `part` (0 for all), and within the first MaxCalls lines when all parts
+// were listed at once.
+bool LineRead(const Station& station, std::size_t part);
+
 struct Marking {
   std::vector<Edit> edits;                 // for MarkedLog
   std::size_t marked = 0;                  // contacts

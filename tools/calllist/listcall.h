@@ -31,6 +31,16 @@ CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, s
 CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number, std::string& written,
                         std::string& station);
 
+// The part of a call its station is known by: the station ListCall gives
+// for a usable call, else the longest part shaped like a call (of two alike
+// the later), else the whole call; trimmed and upper-cased.
+std::string HomeCall(const char* text, std::size_t length);
+
+// The one call, of any country, that a QSL_VIA text names ("VIA DL1ABC",
+// "K3MGR DIRECT"), trimmed and upper-cased; false when it names none or
+// more than one.
+bool RouteCall(const char* text, std::size_t length, std::string& call);
+
 // True when the lookup program's search key for `call` has the shape of a
 // record's key: a prefix of at most two characters, the digit, a suffix of
 // at most three.

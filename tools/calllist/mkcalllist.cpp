@@ -16,6 +16,8 @@
 #include "labrix/callrule.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
+#include "tools/calllist/prefixlist.h"
+#include "tools/calllist/qsolabels.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
 
@@ -37,6 +39,7 @@ void Usage(std::FILE* to) {
   std::fputs(
       "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
       "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL] [--missing FILE] [CHOICE...]\n"
+      "       mkcalllist LOG.adi [--qso-labels FILE] [--bureau FILE [--cty FILE]] [--labels LABRIX.LBL] [CHOICE...]\n"
       "       mkcalllist --help | --version\n"
       "\n"
       "A mailing goes in three steps, in this order:\n"
@@ -67,9 +70,18 @@ void Usage(std::FILE* to) {
       "                    call list is the TOLV.LBL beside it\n"
       "  --missing FILE    also write the stations without a label, one a line: the\n"
       "                    call, a tab and the reason\n"
+      "  --qso-labels FILE after step 2, write the QSO labels for the backs of the\n"
+      "                    cards of the stations with a label, in the label file's\n"
+      "                    form and order; writes no call list\n"
+      "  --bureau FILE     after step 2, write the QSO labels of the stations without\n"
+      "                    a label whose card goes to a call outside the US, in the\n"
+      "                    outgoing bureau's order\n"
+      "  --cty FILE        the prefix list the bureau's order is read from\n"
+      "                    (/usr/share/hamradio-files/cty.csv by default)\n"
       "\n"
       "What was done and left out is told on standard error. Exit status: 0 written;\n"
-      "1 the log cannot be read, is ADX (XML) or holds no record; 2 bad command line;\n"
+      "1 the log or the prefix list cannot be read, the log is ADX (XML) or holds no\n"
+      "record; 2 bad command line;\n"
       "3 no line to write (nothing written); 4 a file cannot be written; 5 the label\n"
       "file or its call list does not go with the log (nothing written).\n",
       to);
@@ -168,6 +180,9 @@ struct Command {
   const char* out_name = nullptr;     // --mark-sent
   const char* labels_name = nullptr;
   const char* missing_name = nullptr;
+  const char* qso_name = nullptr;     // --qso-labels
+  const char* bureau_name = nullptr;  // --bureau
+  const char* cty_name = nullptr;
 };
 
 // "mkcalllist LOG CHOICE", the words as given, with `part`. A log whose
@@ -326,18 +341,21 @@ int ListStep(const Command& cmd) {
 // order the steps go, and writes nothing.
 int Stale(const Command& cmd, const std::string& why, const std::string& labels_folder) {
   Fail(kStale, why + "; nothing written");
-  std::string mark = CommandHead(cmd, cmd.choice.part);
-  mark.append(" --mark-sent ").append(ShellWord(cmd.out_name));
-  if (cmd.labels_name) mark.append(" --labels ").append(ShellWord(cmd.labels_name));
+  std::string after = CommandHead(cmd, cmd.choice.part);
+  if (cmd.out_name) after.append(" --mark-sent ").append(ShellWord(cmd.out_name));
+  if (cmd.qso_name) after.append(" --qso-labels ").append(ShellWord(cmd.qso_name));
+  if (cmd.bureau_name) after.append(" --bureau ").append(ShellWord(cmd.bureau_name));
+  if (cmd.cty_name) after.append(" --cty ").append(ShellWord(cmd.cty_name));
+  if (cmd.labels_name) after.append(" --labels ").append(ShellWord(cmd.labels_name));
   const std::string where = labels_folder.empty() ? std::string() : " in " + labels_folder;
   std::fprintf(stderr,
                "mkcalllist: the log is marked from the labels, after they are printed; the steps go in this "
                "order:\n"
                "  1. list:  %s\n"
                "  2. print: labrix DISC%s, then S and P\n"
-               "  3. mark:  %s\n",
+               "  3. %s %s\n",
                ListCommand(cmd, cmd.choice.part, labels_folder.empty() ? "" : labels_folder + "TOLV.LBL").c_str(),
-               where.c_str(), mark.c_str());
+               where.c_str(), cmd.out_name ? "mark: " : "cards:", after.c_str());
   return kStale;
 }
 
@@ -365,6 +383,26 @@ std::string Clash(const MarkFiles& f) {
   return {};
 }
 
+// The label file read whole, once it is known to go with the log and the
+// options: kDone, or the status to end with.
+int ReadLabels(const Command& cmd, const MarkFiles& f, const std::string& labels_folder,
+               const calllist::ListResult& result, std::string& label_bytes) {
+  std::string list_bytes;
+  std::string failure = ReadWhole(f.labels, label_bytes);
+  if (!failure.empty()) return Stale(cmd, "the label file " + failure, labels_folder);
+  failure = ReadWhole(f.list, list_bytes);
+  if (!failure.empty()) return Stale(cmd, "the call list " + failure, labels_folder);
+  if (list_bytes != result.list) {
+    return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now", labels_folder);
+  }
+  struct stat labels_stat, list_stat;
+  if (stat(f.labels.c_str(), &labels_stat) == 0 && stat(f.list.c_str(), &list_stat) == 0 &&
+      Older(labels_stat, list_stat)) {
+    return Stale(cmd, "the label file " + f.labels + " is older than its call list " + f.list, labels_folder);
+  }
+  return kDone;
+}
+
 int MarkStep(const Command& cmd) {
   char today[9] = "";
   if (!Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
@@ -388,19 +426,9 @@ int MarkStep(const Command& cmd) {
     return NothingToWrite(cmd.choice, result);
   }
 
-  std::string label_bytes, list_bytes;
-  std::string failure = ReadWhole(f.labels, label_bytes);
-  if (!failure.empty()) return Stale(cmd, "the label file " + failure, labels_folder);
-  failure = ReadWhole(f.list, list_bytes);
-  if (!failure.empty()) return Stale(cmd, "the call list " + failure, labels_folder);
-  if (list_bytes != result.list) {
-    return Stale(cmd, f.list + " is not the call list that " + f.log + " and these options give now", labels_folder);
-  }
-  struct stat labels_stat, list_stat;
-  if (stat(f.labels.c_str(), &labels_stat) == 0 && stat(f.list.c_str(), &list_stat) == 0 &&
-      Older(labels_stat, list_stat)) {
-    return Stale(cmd, "the label file " + f.labels + " is older than its call list " + f.list, labels_folder);
-  }
+  std::string label_bytes;
+  const int fresh = ReadLabels(cmd, f, labels_folder, result, label_bytes);
+  if (fresh != kDone) return fresh;
 
   calllist::Marking marking;
   calllist::MarkLabelled(result, calllist::LabelledCalls(label_bytes.data(), label_bytes.size()), cmd.choice.part,
@@ -430,6 +458,130 @@ int MarkStep(const Command& cmd) {
                Plural(marking.marked, "contact", "contacts").c_str(), today,
                Plural(marking.labelled, "station", "stations").c_str(),
                Plural(marking.unlabelled.size(), "station", "stations").c_str());
+  return kDone;
+}
+
+// The QSO labels: the card step, after the print run, on the same label
+// file and call list as the mark step.
+
+constexpr const char* kDefaultCty = "/usr/share/hamradio-files/cty.csv";
+
+struct CardFiles {
+  MarkFiles mark;  // log, labels, list
+  std::string qso, bureau, cty;
+};
+
+// An output that is an input or the other output: the message, or empty.
+std::string CardClash(const CardFiles& f) {
+  auto same = [](const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && names::SameTarget(a.c_str(), b.c_str());
+  };
+  for (const auto& [option, name] :
+       {std::pair<const char*, const std::string*>{"--qso-labels", &f.qso}, {"--bureau", &f.bureau}}) {
+    if (same(*name, f.mark.log)) return std::string(option) + " " + *name + " is the log";
+    if (same(*name, f.mark.labels)) return std::string(option) + " " + *name + " is the label file";
+    if (same(*name, f.mark.list)) return std::string(option) + " " + *name + " is the call list";
+    if (same(*name, f.cty)) return std::string(option) + " " + *name + " is the prefix list";
+  }
+  if (same(f.qso, f.bureau)) return "--bureau " + f.bureau + " is the --qso-labels file";
+  return {};
+}
+
+// The prefix list read; kDone or the status to end with.
+int ReadPrefixes(const std::string& path, calllist::PrefixList& prefixes) {
+  std::string bytes, why;
+  const std::string failure = ReadWhole(path, bytes);
+  if (!failure.empty()) {
+    return Fail(kBadLog,
+                "the prefix list " + failure +
+                    (path == kDefaultCty ? "; it comes with the package hamradio-files, or give --cty FILE" : "") +
+                    "; nothing written");
+  }
+  if (!calllist::ReadPrefixList(bytes.data(), bytes.size(), prefixes, why)) {
+    return Fail(kBadLog, "the prefix list " + path + ": " + why + "; nothing written");
+  }
+  return kDone;
+}
+
+// Stages `bytes` for `path` when it is named; false when it cannot be.
+bool StageNamed(replacefile::File& file, const std::string& path, const std::string& bytes) {
+  return path.empty() || Stage(file, path, bytes);
+}
+
+int CardStep(const Command& cmd) {
+  CardFiles f;
+  f.mark.log = Resolved(cmd.log_name);
+  const std::string labels_name = cmd.labels_name ? cmd.labels_name : "LABRIX.LBL";
+  f.mark.labels = Resolved(labels_name);
+  const std::string labels_folder = FolderOf(labels_name);
+  f.mark.list = Resolved(FolderOf(f.mark.labels) + "TOLV.LBL");
+  if (cmd.qso_name) f.qso = Resolved(cmd.qso_name);
+  if (cmd.bureau_name) {
+    f.bureau = Resolved(cmd.bureau_name);
+    f.cty = cmd.cty_name ? cmd.cty_name : kDefaultCty;
+  }
+  const std::string clash = CardClash(f);
+  if (!clash.empty()) return UsageError(clash);
+
+  calllist::Choice choice = cmd.choice;
+  choice.cards = true;
+  std::string bytes;
+  calllist::ListResult result;
+  const int read = ReadLog(f.mark.log, choice, bytes, result);
+  if (read != kDone) return read;
+  calllist::PrefixList prefixes;
+  if (cmd.bureau_name) {
+    const int prefixes_read = ReadPrefixes(f.cty, prefixes);
+    if (prefixes_read != kDone) return prefixes_read;
+  }
+  // Without a line no station has an address label, and only the bureau's
+  // pile can be made.
+  if (result.listed == 0 && (result.lines > 0 || !cmd.bureau_name)) {
+    TellCounts(f.mark.log, "no line to write", cmd.choice, result);
+    return NothingToWrite(cmd.choice, result);
+  }
+  std::string label_bytes;
+  if (result.listed > 0) {
+    const int fresh = ReadLabels(cmd, f.mark, labels_folder, result, label_bytes);
+    if (fresh != kDone) return fresh;
+  }
+
+  calllist::CardLabels cards;
+  calllist::MakeCardLabels(bytes.data(), result, calllist::LabelledInOrder(label_bytes.data(), label_bytes.size()),
+                           cmd.choice.part, cmd.bureau_name ? &prefixes : nullptr, cards);
+  replacefile::CatchSignals();
+  replacefile::File qso_file, bureau_file;
+  const bool staged = StageNamed(qso_file, f.qso, cards.direct) && StageNamed(bureau_file, f.bureau, cards.bureau);
+  if (!staged || (!f.qso.empty() && !replacefile::Commit(qso_file))) {
+    const std::string why = WhyNotWritten(qso_file.error ? qso_file : bureau_file);
+    replacefile::Discard(qso_file);
+    replacefile::Discard(bureau_file);
+    return Fail(kCannotWrite, why + "; nothing written");
+  }
+  if (!f.bureau.empty() && !replacefile::Commit(bureau_file)) {
+    return Fail(kCannotWrite, WhyNotWritten(bureau_file) + "; the bureau's labels are not written" +
+                                  (f.qso.empty() ? std::string() : ", " + f.qso + " is written"));
+  }
+  if (!f.qso.empty()) {
+    std::fprintf(stderr, "mkcalllist: %s: %s for %s, in the order of the address labels in %s\n", f.qso.c_str(),
+                 Plural(cards.direct_labels, "QSO label", "QSO labels").c_str(),
+                 Plural(cards.direct_calls, "call", "calls").c_str(), f.mark.labels.c_str());
+  }
+  if (!f.bureau.empty()) {
+    std::fprintf(stderr, "mkcalllist: %s: %s for %s for the outgoing bureau, in its order\n", f.bureau.c_str(),
+                 Plural(cards.bureau_labels, "QSO label", "QSO labels").c_str(),
+                 Plural(cards.bureau_calls, "call", "calls").c_str());
+    for (const std::string& call : cards.unfiled) {
+      std::fprintf(stderr, "mkcalllist: %s: no entity of %s begins it; its labels come last\n", call.c_str(),
+                   f.cty.c_str());
+    }
+    if (cards.us_unlabelled > 0) {
+      std::fprintf(stderr,
+                   "mkcalllist: %s without an address label whose card goes to a US call: not for the bureau, "
+                   "which returns cards within the US; the mark step names them\n",
+                   Plural(cards.us_unlabelled, "call", "calls").c_str());
+    }
+  }
   return kDone;
 }
 
@@ -463,6 +615,9 @@ int Run(int argc, char** argv) {
       {"mark-sent", required_argument, nullptr, 'm'},
       {"labels", required_argument, nullptr, 'l'},
       {"missing", required_argument, nullptr, 'M'},
+      {"qso-labels", required_argument, nullptr, 'Q'},
+      {"bureau", required_argument, nullptr, 'B'},
+      {"cty", required_argument, nullptr, 'C'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -506,6 +661,15 @@ int Run(int argc, char** argv) {
       case 'M':
         cmd.missing_name = optarg;
         break;
+      case 'Q':
+        cmd.qso_name = optarg;
+        break;
+      case 'B':
+        cmd.bureau_name = optarg;
+        break;
+      case 'C':
+        cmd.cty_name = optarg;
+        break;
       case 'h':
         Usage(stdout);
         return Answered();
@@ -521,6 +685,17 @@ int Run(int argc, char** argv) {
   if (optind == argc) return UsageError("no log given");
   if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");
   cmd.log_name = argv[optind];
+  if (cmd.cty_name && !cmd.bureau_name) return UsageError("--cty belongs to --bureau FILE");
+  if (cmd.qso_name || cmd.bureau_name) {
+    if (cmd.out_name) {
+      return UsageError(
+          "--qso-labels and --bureau are a step of their own: write the QSO labels, then mark the "
+          "log with --mark-sent");
+    }
+    if (cmd.list_name) return UsageError("-o with --qso-labels or --bureau: the card step writes no call list");
+    if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");
+    return CardStep(cmd);
+  }
   if (!cmd.out_name) {
     if (cmd.labels_name) return UsageError("--labels belongs to the mark step, --mark-sent OUT.adi");
     if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");
