@@ -84,8 +84,18 @@ bool HomeWritten(std::size_t number, const std::string& call, const std::vector<
 
 }  // namespace
 
+bool IsUsCall(const std::string& call) {
+  if (call.empty()) return false;
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
+  const char first = upper(call[0]);
+  if (first == 'K' || first == 'N' || first == 'W') return true;
+  if (first != 'A' || call.size() < 2) return false;
+  const char second = upper(call[1]);
+  return second >= 'A' && second <= 'L';
+}
+
 bool CallbookCanHold(const std::string& call) {
-  if (call.size() > LineMax) return false;
+  if (!IsUsCall(call) || call.size() > LineMax) return false;
   std::memcpy(LineBuffer, call.data(), call.size());
   LineBuffer[call.size()] = '\0';
   if (!BuildSearchKey()) return false;

@@ -41,9 +41,14 @@ std::string HomeCall(const char* text, std::size_t length);
 // more than one.
 bool RouteCall(const char* text, std::size_t length, std::string& call);
 
-// True when the lookup program's search key for `call` has the shape of a
-// record's key: a prefix of at most two characters, the digit, a suffix of
-// at most three.
+// True when `call` (either case) begins as a US call sign does: K, N or W,
+// or AA to AL. Every other A call belongs to another country; the label
+// program's own reader takes any A, K, N or W call.
+bool IsUsCall(const std::string& call);
+
+// True when `call` is a US call (IsUsCall) and the lookup program's search
+// key for it has the shape of a record's key: a prefix of at most two
+// characters, the digit, a suffix of at most three.
 bool CallbookCanHold(const std::string& call);
 
 }  // namespace calllist

@@ -187,13 +187,6 @@ std::string Area(int dxcc, const std::string& home) {
   return prefix + home[digit];
 }
 
-// TODO(merge): the US call rule of the list step replaces this.
-bool IsUsCall(const std::string& call) {
-  if (call.empty()) return false;
-  if (call[0] == 'K' || call[0] == 'N' || call[0] == 'W') return true;
-  return call.size() >= 2 && call[0] == 'A' && call[1] >= 'A' && call[1] <= 'L';
-}
-
 void File(const PrefixList& prefixes, const std::string& route, Card& card) {
   card.route = route;
   const std::string home = HomeCall(route.data(), route.size());

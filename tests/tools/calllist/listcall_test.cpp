@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"KCA1AB", CannotHold, "", ""}, Case{"W1ABCD", CannotHold, "", ""},
         // Longer than the six characters the reader looks up.
         Case{"KC1ABCD", CannotHold, "", ""},
+        // US calls begin with K, N, W or AA to AL; the other A prefixes
+        // belong to other countries, though the label program reads them.
+        Case{"AA1A", CallUsable, "AA1A", "AA1A"}, Case{"AL7XY", CallUsable, "AL7XY", "AL7XY"},
+        Case{"AM70A", CannotHold, "", ""}, Case{"AP6NW", CannotHold, "", ""}, Case{"A45VU", CannotHold, "", ""},
+        Case{"A61BK", CannotHold, "", ""}, Case{"W1AW/AM75N", CallUsable, "W1AW/AM75N", "W1AW"},
         // The call field would not close within the 40 characters read.
         Case{"W1AW/ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", CannotHold, "", ""}),
     CallCaseName);
@@ -67,23 +72,29 @@ class ManagerText : public testing::TestWithParam<Case> {};
 
 TEST_P(ManagerText, FindsTheOneCallInIt) { ExpectJudged(ManagerCall, GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Managers, ManagerText,
-    testing::Values(
-        Case{"K3MGR", CallUsable, "K3MGR", "K3MGR"}, Case{"VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
-        Case{"via k3mgr", CallUsable, "K3MGR", "K3MGR"}, Case{"QSL VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
-        Case{"K3MGR DIRECT", CallUsable, "K3MGR", "K3MGR"}, Case{"MGR: K3MGR", CallUsable, "K3MGR", "K3MGR"},
-        Case{"(K3MGR), direct only", CallUsable, "K3MGR", "K3MGR"},
-        Case{"via KH6/K3MGR", CallUsable, "K3MGR/KH6", "K3MGR"}, Case{"K3MGR or K3MGR/P", CallUsable, "K3MGR", "K3MGR"},
-        Case{"", NoCall, "", ""}, Case{" \t ", NoCall, "", ""}, Case{"BURO", CannotHold, "", ""},
-        Case{"DIRECT", CannotHold, "", ""}, Case{"VIA BUREAU", CannotHold, "", ""}, Case{"NONE", CannotHold, "", ""},
-        Case{"via DL1ABC", CannotHold, "", ""}, Case{"K3MGR or W1AW", CannotHold, "", ""}),
-    CallCaseName);
+INSTANTIATE_TEST_SUITE_P(Managers, ManagerText,
+                         testing::Values(Case{"K3MGR", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"via k3mgr", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"QSL VIA K3MGR", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"K3MGR DIRECT", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"MGR: K3MGR", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"(K3MGR), direct only", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"via KH6/K3MGR", CallUsable, "K3MGR/KH6", "K3MGR"},
+                                         Case{"K3MGR or K3MGR/P", CallUsable, "K3MGR", "K3MGR"},
+                                         Case{"", NoCall, "", ""}, Case{" \t ", NoCall, "", ""},
+                                         Case{"BURO", CannotHold, "", ""}, Case{"DIRECT", CannotHold, "", ""},
+                                         Case{"VIA BUREAU", CannotHold, "", ""}, Case{"NONE", CannotHold, "", ""},
+                                         Case{"via DL1ABC", CannotHold, "", ""}, Case{"via AP6NW", CannotHold, "", ""},
+                                         Case{"K3MGR or W1AW", CannotHold, "", ""}),
+                         CallCaseName);
 
 TEST(CallbookKey, HoldsWhatARecordKeyCan) {
   EXPECT_TRUE(CallbookCanHold("W1AW"));
   EXPECT_TRUE(CallbookCanHold("KC0ABC"));
   EXPECT_TRUE(CallbookCanHold("k0a"));
+  EXPECT_TRUE(CallbookCanHold("al7x"));
+  EXPECT_FALSE(CallbookCanHold("am7x"));
   EXPECT_FALSE(CallbookCanHold("QRS2AB"));
   EXPECT_FALSE(CallbookCanHold("QRST"));
   EXPECT_FALSE(CallbookCanHold("QZ"));
