@@ -48,7 +48,7 @@ bool Number(const std::string& text, int& number) {
 std::string Stripped(const std::string& token, bool& exact) {
   exact = !token.empty() && token[0] == '=';
   std::string out;
-  for (std::size_t i = exact ? 1 : 0; i < token.size() && std::strchr("([<{~", token[i]) == nullptr; ++i) {
+  for (std::size_t i = exact ? 1 : 0; i < token.size() && std::memchr("([<{~", token[i], 5) == nullptr; ++i) {
     out += Upper(token[i]);
   }
   return out;
