@@ -148,9 +148,12 @@ Outcome AwaitChild(pid_t pid, int pidfd, int& status, bool (*on_key)()) {
       Reap(pid, 0, status);
       return Outcome::kEnded;
     }
-    if (wake == Wake::kTimeout && pace_left >= 0 && (pace_left -= ms) <= 0) {
-      pc::GetDisplay().Present();  // the pace has passed
-      pace_left = -1;
+    if (wake == Wake::kTimeout && pace_left >= 0) {
+      pace_left -= ms;
+      if (pace_left <= 0) {
+        pc::GetDisplay().Present();  // the pace has passed
+        pace_left = -1;
+      }
     }
     // A child that has ended is reaped before any key is looked at.
     if (on_key && !Ended(pid) && keys.KeyWaiting() && AskAboutKey(pid, pidfd, on_key)) {

@@ -6,16 +6,16 @@
 
 #include <cstring>
 
+#include "dos/ascii.h"
+
 namespace names {
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 bool SameButCaseN(const char* a, const char* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (ascii::Lower(a[i]) != ascii::Lower(b[i])) return false;
   }
   return b[n] == '\0';
 }

@@ -228,7 +228,8 @@ void ConnectReason(const Link& link, const char* server, int port) {
   http_addrlist_t* addresses = left > 0 ? httpAddrGetList(server, AF_UNSPEC, service) : nullptr;
   if (addresses) {
     const int fd = socket(httpAddrFamily(&addresses->addr), SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval wait{static_cast<time_t>(left), static_cast<suseconds_t>((left - static_cast<time_t>(left)) * 1e6)};
+    const auto whole = static_cast<time_t>(left);
+    timeval wait{whole, static_cast<suseconds_t>((left - static_cast<double>(whole)) * 1e6)};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     const bool reached =
         fd >= 0 && connect(fd, &addresses->addr.addr, static_cast<socklen_t>(httpAddrLength(&addresses->addr))) == 0;

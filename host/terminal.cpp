@@ -183,7 +183,8 @@ bool Terminal::Start() {
   }
   // Without cursor addressing the screen cannot be drawn, only typed blind.
   const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  // terminfo's own mark for a capability that is not a string.
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     endwin();
     delscreen(screen_);
     screen_ = nullptr;

@@ -295,8 +295,8 @@ void ShowGoodbye() {
   screen::DlgWidth = 31;
   screen::DlgHeight = 5;
   Randomize();
-  screen::DlgX = Random(80 - screen::DlgWidth) + 1;
-  screen::DlgY = Random(23 - screen::DlgHeight) + 2;
+  screen::DlgX = static_cast<std::int16_t>(Random(80 - screen::DlgWidth) + 1);
+  screen::DlgY = static_cast<std::int16_t>(Random(23 - screen::DlgHeight) + 2);
   screen::DlgTitle = "73 de QX7ZVQ";
   screen::OpenDialog();
   console::TextColor(14);

@@ -4,6 +4,7 @@
 // it, then the program itself.
 #include "host/infoword.h"
 #include "host/terminal.h"
+#include "labrix/batchreport.h"
 #include "labrix/batchrun.h"
 #include "labrix/control.h"
 #include "pc/pc.h"
@@ -11,7 +12,32 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr infoword::OptionLine kOptions[] = {
+    {"--batch", "runs a fresh mailing without a terminal: D, S, P and Q, reported on standard error"},
+    {"--quiet", "with --batch, reports only the calls without a label and how the run ended"},
+    infoword::kHelpLine,
+    infoword::kVersionLine,
+};
+
+constexpr int Code(labrix::Ending e) { return static_cast<int>(e); }
+
+constexpr infoword::ExitLine kExits[] = {
+    {0, "quit, or TOLV.LBL or qlook not found (the program halted); with --batch, a run that printed"},
+    {1, "no DISC given, LABRIX.LBL or TOLV.LBL unusable, a lookup that gave no answer, or no usable terminal"},
+    infoword::kUnwrittenLine,
+    {2, "\"Runtime error NNN at SSSS:OOOO.\": a file or printer error numbered as DOS numbered it", "NNN"},
+    {Code(labrix::Ending::kCallListMissing), "with --batch: TOLV.LBL is not in the current folder"},
+    {Code(labrix::Ending::kLookupMissing), "with --batch: qlook is found nowhere"},
+    {Code(labrix::Ending::kPrinterNotReady), "with --batch: the printer is not ready"},
+    {Code(labrix::Ending::kNothingToPrint), "with --batch: nothing to print, the search wrote no label"},
+    {Code(labrix::Ending::kNotEmptied), "with --batch: LABRIX.LBL cannot be emptied"},
+    {203, "out of window memory"},
+    {255, "Ctrl-C"},
+    {128, "ended by signal N from outside (SIGHUP, SIGINT, SIGQUIT, SIGTERM), the terminal restored", "128+N"},
+};
+
+constexpr infoword::ProgramHelp kHelp{
+    "labrix",
     "usage: labrix DISC [1] [N]\n"
     "       labrix --batch [--quiet] DISC [1] [N]\n"
     "       labrix --help | --version\n"
@@ -24,18 +50,17 @@ constexpr const char* kUsage =
     "Keys: C count the calls, S search, P print, L line feed, D empty LABRIX.LBL,\n"
     "Q quit; Esc then A stops a search or a print run.\n"
     "\n"
-    "--batch runs a fresh mailing without a terminal: empties LABRIX.LBL, searches,\n"
-    "prints and quits, and reports on standard error (--quiet: only the calls that\n"
-    "got no label and how the run ended). Exit status 0 only when it printed.\n"
-    "\n"
     "The printer is LABRIX_PRINTER: a file, a device, cups:QUEUE or pdf:FILE\n"
     "(/dev/lp0 by default). qlook is looked for in the current folder, along PATH\n"
-    "and beside labrix. See man labrix.\n";
+    "and beside labrix. See man labrix.\n",
+    kOptions,
+    kExits,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answered = infoword::AnswerInfoWord(argc, argv, "labrix", kUsage);
+  const int answered = infoword::AnswerInfoWord(argc, argv, kHelp);
   if (answered >= 0) return answered;
   pc::PowerOn();
   if (labrix::IsBatchRun(argc, argv)) labrix::BatchMain(argc, argv);

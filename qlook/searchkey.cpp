@@ -2,22 +2,18 @@
 
 #include <cstring>
 
+#include "dos/ascii.h"
+
 char LineBuffer[LineMax + 1];
 char SearchKey[SearchKeySize];
 
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 bool BuildSearchKey() {
   for (char* c = LineBuffer; *c; ++c) {
-    if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 0x20);
+    *c = ascii::Upper(*c);
   }
   std::size_t length = std::strlen(LineBuffer);
   std::size_t p = 0;
-  while (p < length && !IsDigit(LineBuffer[p])) ++p;
+  while (p < length && !ascii::IsDigit(LineBuffer[p])) ++p;
   if (p > 2) return false;
   // "%2.2s%c%-4s": the prefix right-justified in 2, the digit, the suffix
   // left-justified in at least 4. Without a digit the key ends at its place.

@@ -42,7 +42,7 @@ std::string_view TitleOf(const WindowRecord& w) { return {reinterpret_cast<const
 std::size_t FrameAreaSize(const WindowRecord& w) {
   const int width = (w.FrameLowerRight & 0xFF) - (w.FrameUpperLeft & 0xFF) + 1;
   const int height = (w.FrameLowerRight >> 8) - (w.FrameUpperLeft >> 8) + 1;
-  return static_cast<std::size_t>(width * height * 2);
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2;
 }
 
 void ToFrame(const WindowRecord& w) {

@@ -3,24 +3,15 @@
 // 2,048 times, each time into a freshly made capture file, and lblsheet
 // alone on the same 2,048 labels. scripts/bench-labrix runs it.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/child.h"
+#include "bench/labrix/mailingfolder.h"
 #include "tests/support/scratch.h"
-#include "tools/calldb/generator.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,43 +29,6 @@ struct Mean {
 };
 Mean batch, loop, sheet;
 
-void MakeFolder() {
-  std::filesystem::create_directories(folder + "/bin");
-  std::filesystem::copy_file(QLOOK_EXE, folder + "/bin/qlook");
-  std::filesystem::copy_file(LBLSHEET_EXE, folder + "/bin/lblsheet");
-  if (testsupport::RunChild({MKCALLDB_EXE, folder + "/disc", "--count", "3000"}).status != 0) std::abort();
-  std::ofstream list(folder + "/TOLV.LBL", std::ios::binary);
-  for (int n = 0; n < kCalls; ++n) {
-    calls.push_back(GeneratedStation(static_cast<std::uint32_t>(n)).call);
-    list << "1$" << calls.back() << "$\r\n";
-  }
-}
-
-// Runs argv[0] (a path) with `env` (empty: this program's) and `out` as its
-// standard output (-1: this program's), its standard error /dev/null, and
-// waits for it: its exit status.
-int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  pid_t pid;
-  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.empty() ? environ : envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  int status = -1;
-  if (error == 0) waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_Batch(benchmark::State& state) {
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(folder);
@@ -82,8 +36,8 @@ void BM_Batch(benchmark::State& state) {
                                         "LABRIX_PRINTER=pdf:" + folder + "/batch.pdf"};
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const int status = Run({LABRIX_EXE, "--batch", "--quiet", "disc"}, env);
-    const double ms = Since(start);
+    const int status = labrixbench::Spawn({LABRIX_EXE, "--batch", "--quiet", "disc"}, env);
+    const double ms = labrixbench::MsSince(start);
     batch.Add(ms);
     state.SetIterationTime(ms / 1000);
     if (status != 0) state.SkipWithError("the batch run failed");
@@ -99,13 +53,8 @@ void BM_SpawnLoop(benchmark::State& state) {
   std::filesystem::current_path(folder + "/disc");
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (const std::string& call : calls) {
-      unlink(capture.c_str());
-      const int out = open(capture.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      Run({qlook, call, "null"}, {}, out);
-      close(out);
-    }
-    const double ms = Since(start);
+    for (const std::string& call : calls) labrixbench::SpawnLookup(qlook, call, capture);
+    const double ms = labrixbench::MsSince(start);
     loop.Add(ms);
     state.SetIterationTime(ms / 1000);
   }
@@ -116,8 +65,8 @@ void BM_LabelSheet(benchmark::State& state) {
   const std::string labels = folder + "/LABRIX.LBL";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const int status = Run({folder + "/bin/lblsheet", labels, folder + "/sheet.pdf"}, {});
-    const double ms = Since(start);
+    const int status = labrixbench::Spawn({folder + "/bin/lblsheet", labels, folder + "/sheet.pdf"}, {});
+    const double ms = labrixbench::MsSince(start);
     sheet.Add(ms);
     state.SetIterationTime(ms / 1000);
     if (status != 0) state.SkipWithError("lblsheet failed");
@@ -134,7 +83,7 @@ BENCHMARK(BM_LabelSheet)->Iterations(3)->UseManualTime()->Unit(benchmark::kMilli
 int main(int argc, char** argv) {
   const testsupport::ScratchDir scratch;
   folder = scratch.path();
-  MakeFolder();
+  calls = labrixbench::MakeMailingFolder(folder, kCalls, QLOOK_EXE, LBLSHEET_EXE, MKCALLDB_EXE).calls;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

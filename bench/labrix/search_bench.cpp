@@ -5,25 +5,18 @@
 // file, read the capture back and append a six-line block in one write.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/child.h"
+#include "bench/labrix/mailingfolder.h"
 #include "tests/support/pty.h"
 #include "tests/support/scratch.h"
-#include "tools/calldb/generator.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,20 +26,6 @@ constexpr double kClosingWaitMs = 600;
 std::string folder;
 std::vector<std::string> calls;
 double labrix_us = 0, loop_us = 0;
-
-// The call of generated station n.
-std::string Station(int n) { return GeneratedStation(static_cast<std::uint32_t>(n)).call; }
-
-void MakeFolder() {
-  std::filesystem::create_directories(folder + "/bin");
-  std::filesystem::copy_file(QLOOK_EXE, folder + "/bin/qlook");
-  if (testsupport::RunChild({MKCALLDB_EXE, folder + "/disc", "--count", "3000"}).status != 0) std::abort();
-  std::ofstream list(folder + "/TOLV.LBL", std::ios::binary);
-  for (int n = 0; n < kCalls; ++n) {
-    calls.push_back(Station(n));
-    list << "1$" << calls.back() << "$\r\n";
-  }
-}
 
 bool MenuShown(const testsupport::Pty& t) { return t.Text(27, 25, 25) == "Select option to perform."; }
 
@@ -64,7 +43,7 @@ void BM_LabrixSearch(benchmark::State& state) {
     t.Send("S");
     t.WaitUntil([&] { return !MenuShown(t); }, 10000);
     t.WaitUntil([&] { return MenuShown(t); }, 600000);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = labrixbench::MsSince(start);
     state.SetIterationTime((ms - kClosingWaitMs) / 1000);
     labrix_us = (ms - kClosingWaitMs) * 1000 / kCalls;
     t.Send("Q");
@@ -75,21 +54,10 @@ void BM_LabrixSearch(benchmark::State& state) {
 }
 
 // One lookup as the loop does it; false when the call was not found.
-bool LoopLookup(const char* qlook, const char* call, const char* capture, int label_fd) {
-  unlink(capture);
-  const int out = open(capture, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  char* argv[] = {const_cast<char*>(qlook), const_cast<char*>(call), const_cast<char*>("null"), nullptr};
-  pid_t pid;
-  posix_spawn(&pid, qlook, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out);
-  int status;
-  waitpid(pid, &status, 0);
+bool LoopLookup(const std::string& qlook, const std::string& call, const std::string& capture, int label_fd) {
+  labrixbench::SpawnLookup(qlook, call, capture);
   char buf[4096];
-  const int in = open(capture, O_RDONLY | O_CLOEXEC);
+  const int in = open(capture.c_str(), O_RDONLY | O_CLOEXEC);
   const ssize_t n = read(in, buf, sizeof buf - 1);
   close(in);
   buf[n > 0 ? n : 0] = '\0';
@@ -103,7 +71,7 @@ bool LoopLookup(const char* qlook, const char* call, const char* capture, int la
   }
   if (!line[7] || std::strncmp(line[7], "call:", 5) == 0) return false;
   char block[256];
-  const int len = std::snprintf(block, sizeof block, "\x0E* %s *\r\n%.31s\r\n%.31s\r\n%.31s\r\n\r\n\r\n", call,
+  const int len = std::snprintf(block, sizeof block, "\x0E* %s *\r\n%.31s\r\n%.31s\r\n%.31s\r\n\r\n\r\n", call.c_str(),
                                 line[8] ? line[8] : "", line[9] ? line[9] : "", line[10] ? line[10] : "");
   return write(label_fd, block, static_cast<std::size_t>(len)) == len;
 }
@@ -118,9 +86,9 @@ void BM_SpawnLoop(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     const int label_fd = open(labels.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
     int found = 0;
-    for (const std::string& call : calls) found += LoopLookup(qlook.c_str(), call.c_str(), capture.c_str(), label_fd);
+    for (const std::string& call : calls) found += LoopLookup(qlook, call, capture, label_fd);
     close(label_fd);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = labrixbench::MsSince(start);
     state.SetIterationTime(ms / 1000);
     loop_us = ms * 1000 / kCalls;
     if (found != kCalls) state.SkipWithError("not every call was found");
@@ -137,7 +105,7 @@ BENCHMARK(BM_SpawnLoop)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillis
 int main(int argc, char** argv) {
   const testsupport::ScratchDir scratch;
   folder = scratch.path();
-  MakeFolder();
+  calls = labrixbench::MakeMailingFolder(folder, kCalls, QLOOK_EXE, "", MKCALLDB_EXE).calls;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -25,9 +25,9 @@ struct Reference {
 };
 
 std::string Trim(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(" \t\r");
+  const std::size_t b = s.find_first_not_of(" \t\n\v\f\r");
   if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+  return s.substr(b, s.find_last_not_of(" \t\n\v\f\r") - b + 1);
 }
 
 std::vector<std::string> Split(const std::string& s, char by) {
@@ -39,12 +39,12 @@ std::vector<std::string> Split(const std::string& s, char by) {
   return parts;
 }
 
-// The words between blanks (space, tab, CR).
+// The words between blanks (space, tab, CR, vertical tab, form feed).
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> words;
   std::size_t at = 0;
-  while ((at = s.find_first_not_of(" \t\r", at)) != std::string::npos) {
-    const std::size_t end = s.find_first_of(" \t\r", at);
+  while ((at = s.find_first_not_of(" \t\n\v\f\r", at)) != std::string::npos) {
+    const std::size_t end = s.find_first_of(" \t\n\v\f\r", at);
     words.push_back(s.substr(at, end - at));
     at = end;
   }

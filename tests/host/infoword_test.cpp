@@ -33,10 +33,11 @@ TEST_P(InfoWords, HelpAndVersionOnStandardOutput) {
   EXPECT_EQ(version.out, name + " " + PROJECT_VERSION + "\n");
   EXPECT_EQ(version.err, "");
 
-  // An answer that cannot be written is no success.
+  // An answer that cannot be written is no success, and the same status
+  // in every program (not "a wrong command line").
   for (const char* word : {"--help", "--version"}) {
     ChildResult full = RunChild({"/bin/sh", "-c", "exec \"$0\" \"$1\" >/dev/full", p.path, word});
-    EXPECT_NE(full.status, 0) << word;
+    EXPECT_EQ(full.status, 6) << word;
   }
 }
 

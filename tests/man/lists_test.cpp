@@ -4,6 +4,7 @@
 // describes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -261,6 +262,153 @@ TEST_P(OptionLists, TheReadmeNamesTheOptionsOfTheHelp) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, OptionLists, testing::ValuesIn(Programs()),
                          [](const testing::TestParamInfo<Program>& i) { return std::string(i.param.name); });
+
+// Exit statuses by their code as shown ("0", "NNN", "128+N"), each with its text.
+using Exits = std::map<std::string, std::string>;
+
+std::string Collapsed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The "Exit status:" list that ends a --help: "  CODE  TEXT" lines.
+Exits ExitsOfHelp(const std::string& help) {
+  Exits exits;
+  bool in_list = false;
+  static const std::regex entry(R"(  (\S+)  +(.+))");
+  for (const std::string& line : Lines(help)) {
+    if (line == "Exit status:") {
+      in_list = true;
+    } else if (std::smatch m; in_list && std::regex_match(line, m, entry)) {
+      exits[m[1]] = m[2];
+    } else {
+      in_list = false;
+    }
+  }
+  return exits;
+}
+
+// A roff request line as the reader sees it: ".BR labrix ;" reads "labrix;",
+// ".B TOLV.LBL" reads "TOLV.LBL"; a text line as it is.
+std::string ReadRoffLine(const std::string& line) {
+  static const std::regex request(R"(\.(BR|RB|IR|RI|BI|IB|B|I)(?: (.*))?)");
+  std::smatch m;
+  if (!std::regex_match(line, m, request)) return line;
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  for (char c : m.str(2)) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ' ' && !quoted) {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::string text;
+  const bool alternating = m.str(1).size() == 2;
+  for (const std::string& w : words) text += (text.empty() || alternating ? "" : " ") + w;
+  return text;
+}
+
+// The entries of EXIT STATUS: a .TP, its code, then its text.
+Exits ExitsOfManPage(const std::string& page) {
+  Exits exits;
+  auto sections = ManSections(page);
+  const std::vector<std::string>& lines = sections["EXIT STATUS"];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != ".TP" || i + 1 >= lines.size()) continue;
+    std::string code = ReadRoffLine(lines[++i]);
+    code.erase(std::remove(code.begin(), code.end(), ' '), code.end());
+    std::string text;
+    while (i + 1 < lines.size() && lines[i + 1] != ".TP" && lines[i + 1] != ".PP")
+      text += ReadRoffLine(lines[++i]) + '\n';
+    exits[code] = Collapsed(text);
+  }
+  return exits;
+}
+
+// The README's table under "NAME:" in its section "Exit codes".
+Exits ExitsOfReadme(const std::string& readme, const std::string& name) {
+  Exits exits;
+  bool in_section = false, in_table = false;
+  static const std::regex row(R"(\| ([^ |]+) \| (.+) \|)");
+  for (const std::string& line : Lines(readme)) {
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Exit codes";
+    if (!in_section) continue;
+    if (line.size() > 1 && line.back() == ':' && line[0] != '|') in_table = line == name + ":";
+    std::smatch m;
+    if (in_table && std::regex_match(line, m, row) && m.str(1) != "code") {
+      std::string text = m[2];
+      text.erase(std::remove(text.begin(), text.end(), '`'), text.end());
+      exits[m[1]] = text;
+    }
+  }
+  return exits;
+}
+
+// Where an entry may say more: it begins with the help's line, its first
+// letter in either case.
+bool BeginsWith(const std::string& entry, const std::string& line) {
+  if (entry.size() < line.size() || line.empty()) return false;
+  return std::tolower(static_cast<unsigned char>(entry[0])) == std::tolower(static_cast<unsigned char>(line[0])) &&
+         entry.compare(1, line.size() - 1, line, 1) == 0;
+}
+
+void ExpectSameExits(const Exits& help, const Exits& other, const std::string& where) {
+  for (const auto& [code, text] : help) {
+    auto found = other.find(code);
+    if (found == other.end()) {
+      ADD_FAILURE() << "exit status " << code << " is in --help, not in " << where;
+      continue;
+    }
+    EXPECT_TRUE(BeginsWith(found->second, text)) << where << ", exit status " << code << ":\n  " << found->second
+                                                 << "\ndoes not begin with --help's\n  " << text;
+  }
+  for (const auto& [code, text] : other) {
+    EXPECT_TRUE(help.count(code)) << "exit status " << code << " is in " << where << ", not in --help";
+  }
+}
+
+class ExitLists : public testing::TestWithParam<Program> {};
+
+TEST_P(ExitLists, TheManPageAndTheReadmeGiveTheCodesAndTextsOfTheHelp) {
+  const Program& p = GetParam();
+  const Exits help = ExitsOfHelp(Help(p));
+  ASSERT_FALSE(help.empty()) << "no exit status in --help";
+  ExpectSameExits(help, ExitsOfManPage(ManPage(p.name)), "the man page's EXIT STATUS");
+  ExpectSameExits(help, ExitsOfReadme(Readme(), p.name), "the README's Exit codes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ExitLists, testing::ValuesIn(Programs()),
+                         [](const testing::TestParamInfo<Program>& i) { return std::string(i.param.name); });
+
+TEST(ExitReaders, ReadTheCodesWithTheirTexts) {
+  const Exits help = ExitsOfHelp("usage: x\n\nExit status:\n  0      written\n  128+N  ended by signal N\n\nmore\n");
+  EXPECT_EQ(help, (Exits{{"0", "written"}, {"128+N", "ended by signal N"}}));
+  const Exits man = ExitsOfManPage(
+      ".SH \"EXIT STATUS\"\n.TP\n.B 0\nWritten;\n.B TOLV.LBL\nkept.\n.TP\n.IR 128 + N\nEnded by\n.BR labrix ;\n"
+      ".PP\nOn any other failure.\n.SH SEE ALSO\n");
+  EXPECT_EQ(man, (Exits{{"0", "Written; TOLV.LBL kept."}, {"128+N", "Ended by labrix;"}}));
+  const Exits readme = ExitsOfReadme(
+      "## Exit codes\n\nqlook:\n\n| code | when |\n|---|---|\n| 1 | the `disc` |\n\nlblsheet:\n\n| 2 | other |\n"
+      "## Where\n| 3 | not here |\n",
+      "qlook");
+  EXPECT_EQ(readme, (Exits{{"1", "the disc"}}));
+  EXPECT_TRUE(BeginsWith("Written; more", "written"));
+  EXPECT_FALSE(BeginsWith("Written", "written; more"));
+}
 
 // The readers above on small texts, each with the fault they must find.
 TEST(OptionReaders, FindTheOptionsAndWhoseTheyAre) {

@@ -22,10 +22,10 @@ std::string CaseName(std::size_t index, std::string_view text) {
     const std::size_t length = end - at;
     if (length + 1 > room) {
       // Only a first word too long for the name is cut; the others end it.
-      if (room == kCaseTextMax) name += "_" + std::string(text.substr(at, room - 1));
+      if (room == kCaseTextMax) name.append("_").append(text.substr(at, room - 1));
       break;
     }
-    name += "_" + std::string(text.substr(at, length));
+    name.append("_").append(text.substr(at, length));
     room -= length + 1;
     at = end;
   }

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/realclock.h"
 
@@ -32,16 +34,32 @@ bool EndWithParent(pid_t parent) {
   return getppid() == parent;
 }
 
+// The test machinery itself failed (no pipe, no process, no child to wait
+// for): no result can be trusted, so the test process ends with the reason
+// instead of reporting a run that never happened.
+[[noreturn]] void SupportFailed(const char* what, const std::string& subject) {
+  std::fprintf(stderr, "test support: %s failed for %s: %s\n", what, subject.c_str(), std::strerror(errno));
+  std::abort();
+}
+
+// Writes to a child that has ended must fail with EPIPE, not end the test.
+void IgnoreBrokenPipes() {
+  static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+}
+
 }  // namespace
 
 ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cwd, const std::string& input,
                      int timeout_ms) {
   ChildResult result;
   int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return result;
+  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) SupportFailed("pipe", argv[0]);
+  IgnoreBrokenPipes();
   std::vector<char*> args = Pointers(argv);
   const pid_t parent = getpid();
   const pid_t pid = fork();
+  if (pid < 0) SupportFailed("fork", argv[0]);
   if (pid == 0) {
     if (!EndWithParent(parent)) _exit(127);
     dup2(in[0], 0);
@@ -54,7 +72,6 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  signal(SIGPIPE, SIG_IGN);
   std::size_t sent = 0;
   int to_child = in[1];
   if (input.empty()) {
@@ -95,7 +112,9 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
   close(out[0]);
   close(err[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) SupportFailed("waitpid", argv[0]);
+  }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -119,12 +138,15 @@ pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::st
 
 std::string CaptureOutput(int fd, const std::function<void()>& body) {
   std::fflush(nullptr);
+  const std::string subject = "the capture of descriptor " + std::to_string(fd);
   const int file = memfd_create("captured", MFD_CLOEXEC);
+  if (file < 0) SupportFailed("memfd_create", subject);
   const int saved = dup(fd);
-  dup2(file, fd);
+  if (saved < 0) SupportFailed("dup", subject);
+  if (dup2(file, fd) < 0) SupportFailed("dup2", subject);
   body();
   std::fflush(nullptr);
-  dup2(saved, fd);
+  if (dup2(saved, fd) < 0) SupportFailed("dup2", subject);
   close(saved);
   std::string bytes;
   char buffer[4096];

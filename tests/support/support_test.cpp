@@ -1,6 +1,7 @@
 // The test-support library's own rules, where a slip would hide faults in
 // the tests that build on it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,19 @@ TEST(RunChild, TakesOutputAndStatusAndKillsALateChild) {
   const testsupport::ChildResult late = testsupport::RunChild({"sleep", "10"}, "/", "", 100);
   EXPECT_TRUE(late.timed_out);
   EXPECT_EQ(late.status, 128 + 9);
+}
+
+// A child that could not be started, or an output that could not be taken,
+// must end the test with its reason, never pass as a run that exited 0.
+TEST(RunChildDeathTest, AStartThatFailsEndsTheTestWithItsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto with_no_descriptors_left = [] {
+    const rlimit few{3, 3};
+    setrlimit(RLIMIT_NOFILE, &few);
+    testsupport::RunChild({"true"});
+  };
+  EXPECT_DEATH(with_no_descriptors_left(), "test support: pipe failed for true: Too many open files");
+  EXPECT_DEATH(testsupport::CaptureOutput(987, [] {}), "test support: dup failed for the capture of descriptor 987");
 }
 
 TEST(SearchPath, OnlyFoldersInsideTheTestsOwnAreItsOwn) {

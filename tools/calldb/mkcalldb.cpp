@@ -22,45 +22,56 @@ namespace {
 
 constexpr std::uint32_t kDefaultCount = 515000;
 
-std::string UsageText() {
-  char text[4096];
-  std::snprintf(text, sizeof text,
-                "usage: mkcalldb DISC [--count N]   generated fictional stations (N: %u by default)\n"
-                "       mkcalldb DISC --csv FILE [--report REPORT]\n"
-                "                                   the stations of a CSV file\n"
-                "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT]\n"
-                "                                   the active licences of the public amateur licence\n"
-                "                                   files: the weekly l_amat.zip (or a folder of its\n"
-                "                                   EN.dat, HD.dat, AM.dat), then daily l_am_*.zip\n"
-                "                                   archives or folders, applied in the order of the\n"
-                "                                   dates their counts files state (--given-order: in\n"
-                "                                   the order given); a daily older than the weekly\n"
-                "                                   is skipped. Call line: operator class, expiry\n"
-                "                                   month and year\n"
-                "       mkcalldb --help | --version\n"
-                "\n"
-                "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
-                "lookup; run qlook in DISC to search it. Ends with a summary on standard error.\n"
-                "\n"
-                "Names and addresses are made to fit the label's 31 characters a line: a street\n"
-                "with the Postal Service's abbreviations (AVENUE AVE, NORTHWEST NW, APARTMENT APT)\n"
-                "from its end backwards, a first name as its initial, a club's name with ARC, ARA,\n"
-                "ARS, ASSN; only as far as needed. With --uls what still does not fit is cut (a\n"
-                "street after a whole word). REPORT lists, tab-separated, every station that lost\n"
-                "something (call, field, the text written, the whole text).\n"
-                "\n"
-                "FILE starts with the row call,first,middle,last,suffix,street,city,state,zip,class,pair,code\n"
-                "(class, pair and code are the last three items of the call line). A call is at most\n"
-                "two letters, a digit and at most three letters or digits. A row whose call cannot be\n"
-                "keyed, whose fields are still too long or whose call has the key of an earlier row\n"
-                "is refused, and nothing is written. Letters outside ASCII (UTF-8, or else Latin-1)\n"
-                "are written as their base letters, JOS\xC3\x89 as JOSE.\n"
-                "\n"
-                "Generated station n (record n, from 0) is n in mixed radix, least significant first:\n"
-                "prefix (K N W AA KA KB KC KD NA WA), third, second, first suffix letter (A-Z), digit.\n"
-                "So record 0 is K0AAA, 1 N0AAA, 9 WA0AAA, 10 K0AAB, 260 K0ABA; at most %u stations.\n",
-                kDefaultCount, kGeneratedMax);
-  return text;
+// The help, made once: the generated stations' numbers from their constants.
+const infoword::ProgramHelp& Help() {
+  static const std::string usage =
+      std::string(
+          "usage: mkcalldb DISC [--count N]\n"
+          "       mkcalldb DISC --csv FILE [--report REPORT]\n"
+          "       mkcalldb DISC --uls WEEKLY [DAILY...] [--given-order] [--report REPORT]\n"
+          "       mkcalldb --help | --version\n"
+          "\n"
+          "Writes DISC/cdb0/quorbit.129, the call database of a disc folder, sorted for the\n"
+          "lookup; run qlook in DISC to search it. Ends with a summary on standard error.\n"
+          "\n"
+          "Names and addresses are made to fit the label's 31 characters a line: a street\n"
+          "with the Postal Service's abbreviations (AVENUE AVE, NORTHWEST NW, APARTMENT APT)\n"
+          "from its end backwards, a first name as its initial, a club's name with ARC, ARA,\n"
+          "ARS, ASSN; only as far as needed. With --uls what still does not fit is cut (a\n"
+          "street after a whole word). REPORT lists, tab-separated, every station that lost\n"
+          "something (call, field, the text written, the whole text).\n"
+          "\n"
+          "FILE starts with the row call,first,middle,last,suffix,street,city,state,zip,class,pair,code\n"
+          "(class, pair and code are the last three items of the call line). A call is at most\n"
+          "two letters, a digit and at most three letters or digits. A row whose call cannot be\n"
+          "keyed, whose fields are still too long or whose call has the key of an earlier row\n"
+          "is refused, and nothing is written. Letters outside ASCII (UTF-8, or else Latin-1)\n"
+          "are written as their base letters, JOS\xC3\x89 as JOSE.\n"
+          "\n"
+          "Generated station n (record n, from 0) is n in mixed radix, least significant first:\n"
+          "prefix (K N W AA KA KB KC KD NA WA), third, second, first suffix letter (A-Z), digit.\n"
+          "So record 0 is K0AAA, 1 N0AAA, 9 WA0AAA, 10 K0AAB, 260 K0ABA; "
+          "at most ") +
+      std::to_string(kGeneratedMax) + " stations.\n";
+  static const std::string count =
+      "generated fictional stations, N of them (" + std::to_string(kDefaultCount) + " by default)";
+  static const infoword::OptionLine options[] = {
+      {"--count N", count.c_str()},
+      {"--csv FILE", "the stations of a CSV file"},
+      {"--uls WEEKLY [DAILY...]", "the active licences of the weekly l_amat.zip, then the dailies l_am_*.zip"},
+      {"--given-order", "applies the dailies in the order given, not by the dates of their counts files"},
+      {"--report REPORT", "also lists every station that lost part of a name, street or city"},
+      infoword::kHelpLine,
+      infoword::kVersionLine,
+  };
+  static const infoword::ExitLine exits[] = {
+      {0, "written; --help, --version"},
+      {1, "the input was refused or unreadable, the disc not written, or memory ran out (the old disc stays)"},
+      {2, "a wrong command line, or a --report that names the database, an input or no regular file"},
+      infoword::kUnwrittenLine,
+  };
+  static const infoword::ProgramHelp help{"mkcalldb", usage.c_str(), options, exits};
+  return help;
 }
 
 int Fail(const std::string& message) {
@@ -158,7 +169,7 @@ std::string ReportProblem(const Options& o, const std::string& disc, const std::
   if (stat(o.report.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return named + " is not a regular file";
   if (NamesDatabase(disc, o.report)) return named + " is the disc's database";
   for (const std::string& input : inputs) {
-    if (names::SameTarget(o.report.c_str(), input.c_str())) return named + " is the input " + input;
+    if (names::SameTarget(o.report.c_str(), input.c_str())) return std::string(named).append(" is the input ") += input;
   }
   return {};
 }
@@ -230,7 +241,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int answered = infoword::AnswerInfoWord(argc, argv, "mkcalldb", UsageText().c_str());
+  const int answered = infoword::AnswerInfoWord(argc, argv, Help());
   if (answered >= 0) return answered;
   // Memory runs out on an input far larger than the machine: a message, not
   // an abort.

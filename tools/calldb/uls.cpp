@@ -330,7 +330,8 @@ Station WholeStation(std::string_view* f) {
 
 void Put(char* field, std::size_t width, const std::string& text) {
   std::memset(field, ' ', width);
-  std::memcpy(field, text.data(), std::min(width, text.size()));
+  // A record field is blank-padded to its width, never a C string.
+  std::memcpy(field, text.data(), std::min(width, text.size()));  // NOLINT(bugprone-not-null-terminated-result)
 }
 
 // Fills a slot from an EN row, fitted to the record and the label.

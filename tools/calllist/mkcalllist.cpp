@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/names.h"
+#include "host/infoword.h"
 #include "labrix/callrule.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
@@ -31,61 +32,58 @@ constexpr int kNothingToWrite = 3;
 constexpr int kCannotWrite = 4;
 constexpr int kStale = 5;
 
-// The status after --help or --version: an answer that could not be
-// written is no success.
-int Answered() { return std::fflush(stdout) == 0 ? kDone : kCannotWrite; }
+constexpr infoword::OptionLine kOptions[] = {
+    {"--all", "every contact, not only those whose QSL_SENT is R or Q"},
+    {"--since YYYYMMDD", "only contacts whose QSO_DATE is that day or later"},
+    {"--via LETTERS", "only contacts whose QSL_SENT_VIA is one of the letters, as D,B (bureau, direct ...)"},
+    {"--part K", "only the K-th run of 2048 stations, from 1 (the label program reads 2048 calls)"},
+    {"-o FILE", "the call list to write (TOLV.LBL by default; a tolv.lbl is the same file)"},
+    {"--mark-sent FILE", "the marked log to write (today is UTC; SOURCE_DATE_EPOCH sets it); no call list"},
+    {"--labels FILE", "the label file of step 2 (LABRIX.LBL by default), its TOLV.LBL beside it"},
+    {"--missing FILE", "also writes the stations without a label: the call, a tab and the reason"},
+    {"--qso-labels FILE", "the QSO labels of the stations with a label, in its order; no call list"},
+    {"--bureau FILE", "the QSO labels of the cards for the outgoing bureau, in its order"},
+    {"--cty FILE", "the prefix list of --bureau (/usr/share/hamradio-files/cty.csv by default)"},
+    infoword::kHelpLine,
+    infoword::kVersionLine,
+};
 
-void Usage(std::FILE* to) {
-  std::fputs(
-      "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
-      "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL] [--missing FILE] [CHOICE...]\n"
-      "       mkcalllist LOG.adi [--qso-labels FILE] [--bureau FILE [--cty FILE]] [--labels LABRIX.LBL] [CHOICE...]\n"
-      "       mkcalllist --help | --version\n"
-      "\n"
-      "A mailing goes in three steps, in this order:\n"
-      "  1. mkcalllist LOG.adi writes the label program's call list TOLV.LBL: one line\n"
-      "     per station owed a card.\n"
-      "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL and prints them.\n"
-      "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
-      "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
-      "     station got a label, to import back into the logger, and names every\n"
-      "     station without one.\n"
-      "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
-      "can look up stands in it (\"VIA K3MGR\"), else to its CALL.\n"
-      "\n"
-      "CHOICE:\n"
-      "  --all             every contact, not only those whose QSL_SENT is R or Q\n"
-      "  --since YYYYMMDD  only contacts whose QSO_DATE is that day or later\n"
-      "  --via LETTERS     only contacts whose QSL_SENT_VIA is one of the letters,\n"
-      "                    separated by commas (B bureau, D direct, E electronic,\n"
-      "                    M manager)\n"
-      "  --part K          only the K-th run of 2048 stations, numbered from 1 (the\n"
-      "                    label program reads 2048 calls)\n"
-      "\n"
-      "  -o FILE           the call list to write (TOLV.LBL by default; a tolv.lbl in\n"
-      "                    another case is the same file)\n"
-      "  --mark-sent FILE  the marked log to write (today is UTC; SOURCE_DATE_EPOCH\n"
-      "                    sets it); writes no call list\n"
-      "  --labels FILE     the label file of step 2 (LABRIX.LBL by default); its\n"
-      "                    call list is the TOLV.LBL beside it\n"
-      "  --missing FILE    also write the stations without a label, one a line: the\n"
-      "                    call, a tab and the reason\n"
-      "  --qso-labels FILE after step 2, write the QSO labels for the backs of the\n"
-      "                    cards of the stations with a label, in the label file's\n"
-      "                    form and order; writes no call list\n"
-      "  --bureau FILE     after step 2, write the QSO labels of the stations without\n"
-      "                    a label whose card goes to a call outside the US, in the\n"
-      "                    outgoing bureau's order\n"
-      "  --cty FILE        the prefix list the bureau's order is read from\n"
-      "                    (/usr/share/hamradio-files/cty.csv by default)\n"
-      "\n"
-      "What was done and left out is told on standard error. Exit status: 0 written;\n"
-      "1 the log or the prefix list cannot be read, the log is ADX (XML) or holds no\n"
-      "record; 2 bad command line;\n"
-      "3 no line to write (nothing written); 4 a file cannot be written; 5 the label\n"
-      "file or its call list does not go with the log (nothing written).\n",
-      to);
-}
+constexpr infoword::ExitLine kExits[] = {
+    {kDone, "written; --help, --version"},
+    {kBadLog,
+     "the log cannot be read, is ADX (XML), is larger than 1 GiB, holds no record, the prefix list cannot be read "
+     "or is not of its form, or memory ran out"},
+    {kBadUsage, "a wrong command line, or an output that is an input or the other output"},
+    {kNothingToWrite, "no contact gave a line (nothing written)"},
+    {kCannotWrite, "a file cannot be written (the files stay as they were)"},
+    {kStale, "the label file or its call list does not go with the log (nothing written)"},
+    infoword::kUnwrittenLine,
+};
+
+constexpr infoword::ProgramHelp kHelp{
+    "mkcalllist",
+    "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
+    "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL] [--missing FILE] [CHOICE...]\n"
+    "       mkcalllist LOG.adi [--qso-labels FILE] [--bureau FILE [--cty FILE]] [--labels LABRIX.LBL] [CHOICE...]\n"
+    "       mkcalllist --help | --version\n"
+    "CHOICE: [--all] [--since YYYYMMDD] [--via D,B,...] [--part K]\n"
+    "\n"
+    "A mailing goes in three steps, in this order:\n"
+    "  1. mkcalllist LOG.adi writes the label program's call list TOLV.LBL: one line\n"
+    "     per station owed a card.\n"
+    "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL and prints them.\n"
+    "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
+    "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
+    "     station got a label, to import back into the logger, and names every\n"
+    "     station without one.\n"
+    "After step 2, --qso-labels and --bureau write the QSO labels for the backs of\n"
+    "the cards.\n"
+    "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
+    "can look up stands in it (\"VIA K3MGR\"), else to its CALL. What was done and\n"
+    "left out is told on standard error.\n",
+    kOptions,
+    kExits,
+};
 
 int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "mkcalllist: %s\n", message.c_str());
@@ -108,8 +106,9 @@ bool IsDigits(const std::string& text) {
 
 bool ValidDay(const std::string& day) {
   if (day.size() != 8 || !IsDigits(day)) return false;
-  const int month = std::atoi(day.substr(4, 2).c_str());
-  const int mday = std::atoi(day.substr(6, 2).c_str());
+  // Eight digits, so each pair is a number of two digits.
+  const int month = (day[4] - '0') * 10 + (day[5] - '0');
+  const int mday = (day[6] - '0') * 10 + (day[7] - '0');
   return month >= 1 && month <= 12 && mday >= 1 && mday <= 31;
 }
 
@@ -671,11 +670,9 @@ int Run(int argc, char** argv) {
         cmd.cty_name = optarg;
         break;
       case 'h':
-        Usage(stdout);
-        return Answered();
+        return infoword::Answer(infoword::Word::kHelp, kHelp);
       case 'V':
-        std::printf("mkcalllist %s\n", MKCALLLIST_VERSION);
-        return Answered();
+        return infoword::Answer(infoword::Word::kVersion, kHelp);
       case ':':
         return UsageError(WordAt(argc, argv, from) + " wants a value");
       default:

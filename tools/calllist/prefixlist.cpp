@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/ascii.h"
+
 namespace calllist {
 namespace {
 
 constexpr std::size_t kFields = 10;      // main prefix ... prefixes
 constexpr std::size_t kDxccFromEnd = 7;  // the DXCC number's field, counted back from the prefixes' field
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+using ascii::IsBlank;
+using ascii::Upper;
 
 std::string Trimmed(const char* text, std::size_t length) {
   std::size_t begin = 0;
@@ -43,12 +45,14 @@ bool Number(const std::string& text, int& number) {
   return true;
 }
 
+bool BeginsOverride(char c) { return c == '(' || c == '[' || c == '<' || c == '{' || c == '~'; }
+
 // A prefix or an exact call of the list, its overrides dropped; empty for
 // nothing left.
 std::string Stripped(const std::string& token, bool& exact) {
   exact = !token.empty() && token[0] == '=';
   std::string out;
-  for (std::size_t i = exact ? 1 : 0; i < token.size() && std::memchr("([<{~", token[i], 5) == nullptr; ++i) {
+  for (std::size_t i = exact ? 1 : 0; i < token.size() && !BeginsOverride(token[i]); ++i) {
     out += Upper(token[i]);
   }
   return out;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "dos/ascii.h"
 #include "tools/calllist/adif.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/listcall.h"
@@ -17,9 +18,9 @@ constexpr std::size_t kPerLabel = 3;          // contact lines on a label
 constexpr int kCanada = 1, kAustralia = 150;  // DXCC numbers
 constexpr const char* kColumns = "DATE    UTC  BAND  MODE     RST";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+using ascii::IsBlank;
+using ascii::IsDigit;
+using ascii::Upper;
 
 std::string Trimmed(const char* text, std::size_t length) {
   std::size_t begin = 0;

@@ -13,6 +13,7 @@
 
 #include "dos/names.h"
 #include "host/cupsjob.h"
+#include "host/infoword.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
 #include "tools/replacefile.h"
@@ -42,8 +43,31 @@ sheets::Table table;
 // The outputs while they are written, for the last resort to remove.
 replacefile::File pdf_file, png_file;
 
-void Usage() {
-  std::printf(
+// The help, made once: the default sheet is named from its constant.
+const infoword::ProgramHelp& Help() {
+  static const std::string sheet =
+      std::string("the label sheet (") + kDefaultSheet + " by default; --list-sheets shows them)";
+  static const infoword::OptionLine options[] = {
+      {"--sheet NAME", sheet.c_str()},
+      {"--start N", "the first cell to use on the first page, from 1"},
+      {"--offset DX,DY", "moves everything DX points right and DY points down"},
+      {"--outline", "draws every cell's edge, for lining the sheet up"},
+      {"--png OUT.png", "also writes the first page as a 96 dpi picture"},
+      {"--print QUEUE", "also prints the PDF on that CUPS queue ('' for the default)"},
+      {"--list-sheets", "prints the sheets with their sizes"},
+      infoword::kHelpLine,
+      infoword::kVersionLine,
+  };
+  static const infoword::ExitLine exits[] = {
+      {0, "written, or the help, version or sheets printed"},
+      {kFailure, "the label file or a sheet table unreadable or wrong, an output not written, no font, no memory"},
+      {kUsage, "a wrong command line (an unknown sheet, a start past the sheet, two files that are one)"},
+      {kNotPrinted, "the PDF is written but CUPS refused the job (--print)"},
+      infoword::kUnwrittenLine,
+      {128, "ended by signal N, nothing written", "128+N"},
+  };
+  static const infoword::ProgramHelp help{
+      "lblsheet",
       "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
       "                [--outline] [--png OUT.png] [--print QUEUE]\n"
       "       lblsheet --list-sheets\n"
@@ -51,19 +75,13 @@ void Usage() {
       "\n"
       "Lays out the bytes sent to the label printer (LABRIX.LBL, or a print run kept\n"
       "in a file) on a sheet of labels, one printer label (six lines) to a cell, row\n"
-      "by row, and writes them to OUT.pdf.\n"
-      "\n"
-      "  --sheet NAME     the label sheet (%s by default; --list-sheets shows them)\n"
-      "  --start N        the first cell to use on the first page, from 1\n"
-      "  --offset DX,DY   moves everything DX points right and DY points down\n"
-      "  --outline        draws every cell's edge, for lining the sheet up\n"
-      "  --png OUT.png    also writes the first page as a 96 dpi picture\n"
-      "  --print QUEUE    also prints the PDF on that CUPS queue ('' for the default)\n"
-      "  --list-sheets    prints the sheets with their sizes\n"
-      "\n"
+      "by row, and writes them to OUT.pdf.\n",
+      options,
+      exits,
       "Further sheets go in ~/.config/labrix/sheets, in the form of the installed\n"
       "table (see lblsheet(1)).\n",
-      kDefaultSheet);
+  };
+  return help;
 }
 
 int Fail(const char* format, const char* a = "", const char* b = "") {
@@ -78,10 +96,6 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
   std::fprintf(stderr, "Try 'lblsheet --help'.\n");
   return kUsage;
 }
-
-// The status after --help or --version: an answer that could not be
-// written is no success.
-int Answered() { return std::fflush(stdout) == 0 ? 0 : kFailure; }
 
 // Parses the options; -1 to go on, else the exit status. Words are taken in
 // their order ("-" first in the option string), so that a message names the
@@ -128,11 +142,9 @@ int ParseOptions(int argc, char** argv) {
         list_sheets = true;
         break;
       case kHelp:
-        Usage();
-        return Answered();
+        return infoword::Answer(infoword::Word::kHelp, Help());
       case kVersion:
-        std::printf("lblsheet %s\n", LBLSHEET_VERSION);
-        return Answered();
+        return infoword::Answer(infoword::Word::kVersion, Help());
       case ':':
         return UsageError("%s needs a value", argv[word]);
       default:
