@@ -172,6 +172,7 @@ std::string HomeCall(const char* text, std::size_t length) {
 
 bool RouteCall(const char* text, std::size_t length, std::string& call) {
   std::size_t found = 0;
+  std::string home;  // of the call found
   for (std::size_t at = 0; at < length;) {
     if (!IsCallByte(text[at])) {
       ++at;
@@ -180,11 +181,13 @@ bool RouteCall(const char* text, std::size_t length, std::string& call) {
     std::size_t end = at;
     while (end < length && IsCallByte(text[end])) ++end;
     const std::string word = Normalised(text + at, end - at);
-    if (HomePart(Parts(word)) >= 0 && (found == 0 || word != call)) {
-      ++found;
-      call = word;
-    }
+    const std::vector<std::string> parts = Parts(word);
+    const int part = HomePart(parts);
     at = end;
+    if (part < 0 || (found > 0 && parts[static_cast<std::size_t>(part)] == home)) continue;
+    ++found;
+    call = word;
+    home = parts[static_cast<std::size_t>(part)];
   }
   return found == 1;
 }

@@ -36,9 +36,9 @@ CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number
 // the later), else the whole call; trimmed and upper-cased.
 std::string HomeCall(const char* text, std::size_t length);
 
-// The one call, of any country, that a QSL_VIA text names ("VIA DL1ABC",
-// "K3MGR DIRECT"), trimmed and upper-cased; false when it names none or
-// more than one.
+// The one station, of any country, that a QSL_VIA text names ("VIA
+// DL1ABC", "K3MGR DIRECT"): its first call there, upper-cased; false when it
+// names none or more than one.
 bool RouteCall(const char* text, std::size_t length, std::string& call);
 
 // True when `call` (either case) begins as a US call sign does: K, N or W,

@@ -188,7 +188,8 @@ std::string Area(int dxcc, const std::string& home) {
   return prefix + home[digit];
 }
 
-void File(const PrefixList& prefixes, const std::string& route, Card& card) {
+// Where the bureau files the card: under the entity of its route's home call.
+void FileCard(const PrefixList& prefixes, const std::string& route, Card& card) {
   card.route = route;
   const std::string home = HomeCall(route.data(), route.size());
   std::size_t entity = 0;
@@ -280,7 +281,7 @@ void MakeCardLabels(const char* log, const ListResult& list, const std::vector<s
       continue;
     }
     Card& card = bureau.For(q.call, managed ? route : std::string());
-    if (card.contacts.empty()) File(*prefixes, route, card);
+    if (card.contacts.empty()) FileCard(*prefixes, route, card);
     card.contacts.push_back(std::move(q));
   }
   out.us_unlabelled = us.size();
