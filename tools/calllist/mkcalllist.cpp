@@ -348,11 +348,11 @@ int Stale(const Command& cmd, const std::string& why, const std::string& labels_
   if (cmd.labels_name) after.append(" --labels ").append(ShellWord(cmd.labels_name));
   const std::string where = labels_folder.empty() ? std::string() : " in " + labels_folder;
   std::fprintf(stderr,
-               "mkcalllist: the log is marked from the labels, after they are printed; the steps go in this "
-               "order:\n"
+               "mkcalllist: %s from the labels, after they are printed; the steps go in this order:\n"
                "  1. list:  %s\n"
                "  2. print: labrix DISC%s, then S and P\n"
                "  3. %s %s\n",
+               cmd.out_name ? "the log is marked" : "the QSO labels are made",
                ListCommand(cmd, cmd.choice.part, labels_folder.empty() ? "" : labels_folder + "TOLV.LBL").c_str(),
                where.c_str(), cmd.out_name ? "mark: " : "cards:", after.c_str());
   return kStale;

@@ -515,7 +515,11 @@ TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
   EXPECT_NE(stale.err.find("the label file LABRIX.LBL is older than its call list TOLV.LBL; nothing written\n"),
             std::string::npos)
       << stale.err;
-  EXPECT_NE(stale.err.find("  3. cards: mkcalllist log.adi --qso-labels qso.lbl --bureau bureau.lbl\n"),
+  EXPECT_NE(stale.err.find("mkcalllist: the QSO labels are made from the labels, after they are printed; the "
+                           "steps go in this order:\n"
+                           "  1. list:  mkcalllist log.adi\n"
+                           "  2. print: labrix DISC, then S and P\n"
+                           "  3. cards: mkcalllist log.adi --qso-labels qso.lbl --bureau bureau.lbl\n"),
             std::string::npos)
       << stale.err;
   ListAndLabel(dir);
