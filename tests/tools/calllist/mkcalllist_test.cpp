@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/pdf.h"
 #include "tests/support/scratch.h"
 #include "tools/calldb/generator.h"
 
@@ -503,6 +506,45 @@ TEST(MkcalllistTest, WritesTheQsoLabelsInTheOrderOfTheAddressLabelsAndTheBureauP
   const ChildResult pile = Mkcalllist(dx, {"log.adi", "--bureau", "pile.lbl", "--cty", kData + "/cty-fixture.csv"});
   ASSERT_EQ(pile.status, 0) << pile.err;
   EXPECT_EQ(Headings(ReadFile(dx / "pile.lbl")), (std::vector<std::string>{"DL1ABC", "VK2EXACT", "VK9XY"}));
+}
+
+// lblsheet takes the QSO labels as it takes the address labels: a label a
+// cell, in the file's order, its heading plain.
+TEST(MkcalllistTest, LblsheetLaysTheQsoLabelsOutOnTheSheet) {
+  ScratchDir dir;
+  WriteFile(dir / "qso.lbl", Fixture("fixture-qso.lbl"));
+  const ChildResult r = RunChild({LBLSHEET_PATH, "qso.lbl", "qso.pdf", "--sheet", "5160"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<testsupport::PdfPage> pages = testsupport::ReadPdf(dir / "qso.pdf");
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> headings = Headings(Fixture("fixture-qso.lbl"));
+  // The first word of each heading: at a cell's left edge, where DATE is.
+  std::vector<double> lefts;
+  for (const testsupport::Word& w : pages[0].words) {
+    if (w.text == "DATE") lefts.push_back(w.x0);
+  }
+  EXPECT_EQ(lefts.size(), headings.size());
+  std::vector<const testsupport::Word*> found;
+  for (const testsupport::Word& w : pages[0].words) {
+    const bool heading = std::any_of(headings.begin(), headings.end(),
+                                     [&](const std::string& h) { return h.compare(0, h.find(' '), w.text) == 0; });
+    const bool left = std::any_of(lefts.begin(), lefts.end(), [&](double x) { return std::abs(x - w.x0) < 0.5; });
+    if (heading && left) found.push_back(&w);
+  }
+  // In reading order, row by row.
+  std::stable_sort(found.begin(), found.end(), [](const testsupport::Word* a, const testsupport::Word* b) {
+    return a->y0 + 1 < b->y0 || (std::abs(a->y0 - b->y0) <= 1 && a->x0 < b->x0);
+  });
+  std::vector<std::string> read;
+  for (const testsupport::Word* w : found) read.push_back(w->text);
+  EXPECT_EQ(read, (std::vector<std::string>{"K0AAA", "N0AAA", "N0AAA/M", "KH6/KA0AAA", "VE3/KC0AAA", "DL1ABC", "WA0AAA",
+                                            "K0AAB"}));
+  // A plain heading: its letters as wide as the contact lines'.
+  const testsupport::Word* heading = pages[0].Find("K0AAA");
+  const testsupport::Word* date = pages[0].Find("DATE");
+  ASSERT_TRUE(heading && date);
+  EXPECT_NEAR(heading->CharWidth(), date->CharWidth(), 0.01);
+  EXPECT_NEAR(heading->x0, date->x0, 0.01);
 }
 
 TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
