@@ -12,6 +12,7 @@ namespace dos {
 namespace {
 
 constexpr std::size_t kMaxCall = 255;
+constexpr char kBlank = ' ';  // the one character that parts the words of a call
 
 // Creates the capture file empty. Removing and making it anew is much
 // cheaper than truncating a used file; one that cannot be removed is
@@ -31,10 +32,10 @@ int OpenCapture(const char* path) {
 // with "null" and a null pointer.
 void SplitWords(char* words, char** argv, std::size_t& argc) {
   for (char* p = words; *p;) {
-    while (*p == ' ') *p++ = '\0';
+    while (*p == kBlank) *p++ = '\0';
     if (*p == '\0') break;
     argv[argc++] = p;
-    while (*p && *p != ' ') ++p;
+    while (*p && *p != kBlank) ++p;
   }
   static char null_word[] = "null";
   argv[argc++] = null_word;
@@ -65,6 +66,15 @@ ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len, 
   close(fd);
   if (end.how == ChildEnd::How::kNotStarted) unlink(path);
   return end;
+}
+
+std::string_view FirstLookupWord(const char* call, std::size_t call_len) {
+  std::string_view words(call, call_len < kMaxCall ? call_len : kMaxCall);
+  words = words.substr(0, words.find('\0'));  // the words end where the C string does
+  const std::size_t first = words.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return "null";
+  const std::string_view word = words.substr(first);
+  return word.substr(0, word.find(kBlank));
 }
 
 }  // namespace dos

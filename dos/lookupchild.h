@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "dos/boundedtext.h"
 #include "dos/child.h"
@@ -24,6 +25,10 @@ namespace dos {
 // capture file is left behind where it could be removed, and the caller
 // treats the lookup as a capture file that cannot be opened.
 ChildEnd RunLookup(const char* program, const char* call, std::size_t call_len, const char* capture_file);
+
+// The word RunLookup gives the lookup program first for call[0..call_len):
+// the call's first word, or null when it has none. What the lookup looks up.
+std::string_view FirstLookupWord(const char* call, std::size_t call_len);
 template <std::size_t N>
 ChildEnd RunLookup(const PathText& program, const Text<N>& call, const PathText& capture_file) {
   return RunLookup(program.CStr(), call.Data(), call.Length(), capture_file.CStr());

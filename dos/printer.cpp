@@ -312,8 +312,11 @@ void ClearSpool() {
   }
 }
 
+// The queue of the last job accepted, as the server told it.
+cupsjob::Accepted accepted;
+
 bool SubmitJob(const void* data, std::size_t len) {
-  return cupsjob::Submit(target, kJobTitle, cupsjob::kRaw, data, len, reason, sizeof reason);
+  return cupsjob::Submit(target, kJobTitle, cupsjob::kRaw, data, len, reason, sizeof reason, nullptr, &accepted);
 }
 
 bool SubmitSpool() {
@@ -342,19 +345,24 @@ bool FirstLine(int fd) {
   return true;
 }
 
-bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
+// Runs the sheet program on the LABRIX_SHEET options: `check` asks it only
+// to check them (nothing drawn, no file read or written), else it lays the
+// kept run out as the PDF. False with the reason.
+bool RunSheetProgram(const char* sheet_program, bool check, bool (*on_key)()) {
   if (*sheet_program == '\0') {
     SetReason("lblsheet not found");
     return false;
   }
   char options[RuleOf(Setting::kSheet).size];
   if (!CopyEnv(Setting::kSheet, options, sizeof options, reason, sizeof reason)) return false;
-  char* argv[sheetoptions::kMaxSheetWords + 5];
+  char* argv[sheetoptions::kMaxSheetWords + 6];
   int words = 0;
-  argv[0] = const_cast<char*>("lblsheet");
-  if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + 1, words, reason, sizeof reason))
+  int i = 0;
+  argv[i++] = const_cast<char*>("lblsheet");
+  if (check) argv[i++] = const_cast<char*>("--check");
+  if (!sheetoptions::SplitSheetOptions(options, RuleOf(Setting::kSheet).name, argv + i, words, reason, sizeof reason))
     return false;
-  int i = 1 + words;
+  i += words;
   // The run is the child's standard input; the program reads it by name.
   argv[i++] = const_cast<char*>("--");
   argv[i++] = const_cast<char*>("/proc/self/fd/0");
@@ -368,7 +376,7 @@ bool RenderSpool(const char* sheet_program, bool (*on_key)()) {
   ChildStart start;
   start.program = sheet_program;
   start.argv = argv;
-  start.in = spool_fd;
+  start.in = check ? -1 : spool_fd;
   start.err = errors;
   start.on_key = on_key;
   const ChildEnd end = RunChild(start);
@@ -446,6 +454,12 @@ const char* PrinterName() { return given; }
 
 const char* PrinterReason() { return reason; }
 
+bool PrinterQueueDriver(const char*& queue, const char*& driver) {
+  queue = accepted.queue;
+  driver = accepted.driver;
+  return kind == Kind::kCups && !accepted.raw;
+}
+
 bool PrinterDeviceDown() {
   char path[names::kPathMax];
   if (kind != Kind::kDevice || printer_fd >= 0 || given_too_long || !names::Resolve(target, path, sizeof path)) {
@@ -499,12 +513,16 @@ bool EndPrintRun(const char* sheet_program, bool (*on_key)()) {
   if (kind == Kind::kDevice || !run_has_lines) return true;
   // The FILE is looked at again: it may have been made since the run began.
   if (kind == Kind::kPdf && Refused()) return false;
-  const bool ok = kind == Kind::kCups ? SubmitSpool() : RenderSpool(sheet_program, on_key);
+  const bool ok = kind == Kind::kCups ? SubmitSpool() : RunSheetProgram(sheet_program, false, on_key);
   if (ok) ClearSpool();
   return ok;
 }
 
 void DropPrintRun() { ClearSpool(); }
+
+bool CheckSheetOptions(const char* sheet_program) {
+  return kind != Kind::kPdf || RunSheetProgram(sheet_program, true, nullptr);
+}
 
 void PrinterLineFeed(const Where& where) {
   static const unsigned char kLineEnd[] = {0x0D, 0x0A};
@@ -541,6 +559,7 @@ void ClosePrinter() {
   spool_fd = -1;
   spool_len = 0;
   run_has_lines = false;
+  accepted = {};
 }
 
 }  // namespace printer_testing

@@ -46,6 +46,12 @@ const char* PrinterName();
 // seconds", CUPS's reason or the label-sheet program's first error line.
 const char* PrinterReason();
 
+// True for a cups: printer whose last job went to a queue with a driver
+// (not a raw queue, so the driver, not the label printer, reads the label
+// bytes), with the queue's name (the default destination's too) and its
+// make and model as the server names them.
+bool PrinterQueueDriver(const char*& queue, const char*& driver);
+
 // True when the printer is a device (a path under /dev, or one that names
 // something other than a regular file) that could not be opened at start,
 // with PrinterReason set: a file is made at the print run, a device never.
@@ -79,6 +85,12 @@ void RetryPrinter();
 bool EndPrintRun(const char* sheet_program, bool (*on_key)() = nullptr);
 // Drops the run that could not be ended.
 void DropPrintRun();
+
+// For a pdf: printer, asks the sheet program at `sheet_program` (empty when
+// it was not found) whether it takes the LABRIX_SHEET options, without
+// drawing anything; true for any other printer. False with PrinterReason
+// set (the sheet program's first error line).
+bool CheckSheetOptions(const char* sheet_program);
 
 // Unchecked: the line feed key's one line end. A failure, or a refused
 // printer file, ends the program with runtime error 160.

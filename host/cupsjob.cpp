@@ -126,11 +126,30 @@ void AddPaper(ipp_t* request, const Paper& paper) {
 // No password prompt ever reaches the terminal: a queue that wants one fails.
 const char* NoPassword(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
+constexpr const char* kRawMakeAndModel = "Local Raw Printer";
+
+// Asks the queue at `uri` for its make and model: a raw queue has no
+// driver. A question the server leaves unanswered leaves `accepted` as it is.
+void AskDriver(const Link& link, const char* uri, const char* resource, Accepted& accepted) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-make-and-model");
+  ipp_t* response = cupsDoRequest(link.http, request, resource);
+  ipp_attribute_t* make = response ? ippFindAttribute(response, "printer-make-and-model", IPP_TAG_ZERO) : nullptr;
+  const char* text = make ? ippGetString(make, 0, nullptr) : nullptr;
+  if (text && *text && std::strcmp(text, kRawMakeAndModel) != 0) {
+    accepted.raw = false;
+    std::snprintf(accepted.driver, sizeof accepted.driver, "%s", text);
+  }
+  ippDelete(response);
+}
+
 // Submits on an open connection, with IPP requests on that connection only:
 // libcups's destination look-ups fall back to a connection of their own
 // that no bound covers.
 bool SubmitOn(const Link& link, const char* queue, const char* title, const char* format, const Paper* paper,
-              const void* data, std::size_t len) {
+              const void* data, std::size_t len, Accepted* accepted) {
   http_t* http = link.http;
   char name[256];
   if (queue && *queue) {
@@ -177,6 +196,11 @@ bool SubmitOn(const Link& link, const char* queue, const char* title, const char
     CupsReason(link, "CUPS did not accept the document.");
   } else {
     ok = true;
+  }
+  if (ok && accepted) {
+    accepted->id = job_id;
+    std::snprintf(accepted->queue, sizeof accepted->queue, "%s", name);
+    AskDriver(link, uri, resource, *accepted);
   }
   // A server that refused the document is told to drop the job; after a lost
   // connection the server drops the unfinished document itself, and asking
@@ -250,8 +274,9 @@ void ConnectReason(const Link& link, const char* server, int port) {
 }  // namespace
 
 bool Submit(const char* queue, const char* title, const char* format, const void* data, std::size_t len, char* reason,
-            std::size_t reason_size, const Paper* paper) {
+            std::size_t reason_size, const Paper* paper, Accepted* accepted) {
   SetReason(reason, reason_size, "");
+  if (accepted) *accepted = Accepted{};
   const HeldSignals held;
   Link link{nullptr, {}, NowSeconds() + limit_ms / 1000.0, reason, reason_size};
   // The server as libcups finds it: CUPS_SERVER, client.conf, the local socket.
@@ -265,7 +290,7 @@ bool Submit(const char* queue, const char* title, const char* format, const void
   }
   httpSetTimeout(link.http, kQuietSeconds, KeepWaiting, &link.deadline);
   cupsSetPasswordCB2(NoPassword, nullptr);
-  const bool ok = SubmitOn(link, queue, title, format, paper, data, len);
+  const bool ok = SubmitOn(link, queue, title, format, paper, data, len, accepted);
   httpClose(link.http);
   if (!ok && NowSeconds() >= link.deadline) {
     // What libcups reports for a wait it gave up is no reason at all.

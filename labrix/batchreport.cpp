@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "dos/lookupchild.h"
 #include "dos/printer.h"
 #include "host/cp437.h"
 #include "host/errorstream.h"
@@ -44,6 +45,8 @@ int looked_up = 0;
 int labels = 0;
 int not_found = 0;
 int no_database = 0;
+int improper = 0;
+int no_address = 0;
 int tenths_shown = 0;
 
 // A call without a label: its line of the call list and what to say of it.
@@ -78,6 +81,16 @@ std::string Plain(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c < ' ' || c > '~') c = '?';
+  }
+  return out;
+}
+
+// UTF-8 text from outside (a name the user gave, a system's reason) whole,
+// its control bytes shown as '?', so that it stays one line of the report.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if ((c >= 0 && c < ' ') || c == 0x7F) c = '?';
   }
   return out;
 }
@@ -143,22 +156,27 @@ std::vector<std::string> TopWindowLines() {
 
 void NoteNoLabel(int line, const std::string& text) { no_label.push_back({line, text}); }
 
+void UnreadLines() {
+  if (!lines_unread) return;
+  Line(Format("TOLV.LBL: the lines from line %d on were not read: at most %d calls are taken", lines_read + 1,
+              MaxCalls));
+}
+
 void Summary() {
   if (emptied) Line("LABRIX.LBL emptied of its old labels");
   if (list_read) {
     Line(Format("TOLV.LBL: %s read, %s taken, %d left out", Count(lines_read, "line", "lines").c_str(),
                 Count(CallCount, "call", "calls").c_str(), left_out));
   }
-  if (lines_unread) {
-    Line(Format("TOLV.LBL: the lines from line %d on were not read: at most %d calls are taken", lines_read + 1,
-                MaxCalls));
-  }
+  UnreadLines();
   if (!searching) return;
   std::string done =
       looked_up == CallCount ? Count(looked_up, "call", "calls") : Format("%d of %d calls", looked_up, CallCount);
   done += " looked up: " + Count(labels, "label", "labels") + " written to LABRIX.LBL";
   if (not_found > 0) done += Format(", %d not on the disc", not_found);
   if (no_database > 0) done += Format(", %d without an answer from the disc's database", no_database);
+  if (improper > 0) done += Format(", %d not a call qlook can look up", improper);
+  if (no_address > 0) done += Format(", %d with no address on the disc", no_address);
   Line(done);
 }
 
@@ -212,9 +230,14 @@ void NoteTableFull(bool lines_left) {
 void NoteAnswer(const CallEntry& entry, Answer answer) {
   if (!batch) return;
   ++looked_up;
+  // The call as the list gives it, and what the lookup program was given
+  // where that differs: the call before a '/' or a blank.
   std::string call = Plain({entry.FullCall.Data(), entry.FullCall.Length()});
-  if (!(entry.Call == entry.FullCall)) {
-    call += " (looked up as " + Plain({entry.Call.Data(), entry.Call.Length()}) + ")";
+  const std::string_view word = dos::FirstLookupWord(entry.Call.Data(), entry.Call.Length());
+  if (entry.FullCall.Empty()) {
+    call = "an empty call (its call field has no closing $)";
+  } else if (word != std::string_view(entry.FullCall.Data(), entry.FullCall.Length())) {
+    call += " (looked up as " + Plain(word) + ")";
   }
   const int line = entry_line[&entry - CallTable];
   switch (answer) {
@@ -228,6 +251,14 @@ void NoteAnswer(const CallEntry& entry, Answer answer) {
     case Answer::kNoDatabase:
       ++no_database;
       NoteNoLabel(line, call + ": the disc's database could not be opened");
+      break;
+    case Answer::kImproper:
+      ++improper;
+      NoteNoLabel(line, call + ": not a call qlook can look up (improper format)");
+      break;
+    case Answer::kNoAddress:
+      ++no_address;
+      NoteNoLabel(line, call + ": its entry on the disc has no name or address");
       break;
   }
   ShowProgress();
@@ -243,7 +274,7 @@ void NoteEnding(Ending noted, const std::vector<std::string>& lines) {
   if (!batch || ending_noted) return;
   ending_noted = true;
   ending = noted;
-  ending_lines = lines;
+  for (const std::string& line : lines) ending_lines.push_back(OneLine(line));
 }
 
 bool EndingNoted() { return ending_noted; }
@@ -268,7 +299,11 @@ int BatchExitCode(int designed) {
 }
 
 void WriteBatchReport(const char* exit_text) {
-  if (!quiet) Summary();
+  if (quiet) {
+    UnreadLines();  // what was never looked at is no ending's detail
+  } else {
+    Summary();
+  }
   NoLabels();
   for (const std::string& line : ending_lines) Line(line);
   if (!ended_by_window) {
@@ -278,7 +313,13 @@ void WriteBatchReport(const char* exit_text) {
       text.remove_prefix(std::min(end + 1, text.size()));
     }
   }
-  if (printed) Line(Count(labels, "label", "labels") + " printed to " + dos::PrinterName());
+  if (!printed) return;
+  Line(Count(labels, "label", "labels") + " printed to " + OneLine(dos::PrinterName()));
+  const char *queue, *driver;
+  if (dos::PrinterQueueDriver(queue, driver)) {
+    Line("the CUPS queue " + OneLine(queue) + " is not a raw queue: its driver (" + OneLine(driver) +
+         "), not the label printer, made the pages of the label bytes");
+  }
 }
 
 void ReportSignal(int sig) {

@@ -25,6 +25,7 @@ enum class Ending {
   kPrinterNotReady = 12,
   kNothingToPrint = 13,
   kNotEmptied = 14,
+  kNoDisc = 15,  // the disc folder is not there or holds no call database
 };
 
 // Starts the report of a batch run; `quiet` keeps it to the ending and the

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
+#include "dos/dosdir.h"
 #include "dos/printer.h"
 #include "host/endsignals.h"
 #include "host/errorstream.h"
 #include "labrix/batchreport.h"
 #include "labrix/control.h"
+#include "labrix/printing.h"
+#include "labrix/search.h"
 #include "pc/pc.h"
 #include "screen/console.h"
 #include "screen/windows.h"
@@ -36,6 +40,43 @@ std::string_view TopTitle() {
   while (!title.empty() && title.front() == ' ') title.remove_prefix(1);
   while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
   return title;
+}
+
+// The disc folder, as the lookups will enter it, and its call database
+// there, as the lookup program opens it (through a path file too).
+void CheckDisc() {
+  dos::PathText shown;
+  dos::FExpand(CdromDrive.CStr(), shown);
+  if (shown.Empty() || (CdromDrive.Length() >= 2 && CdromDrive[1] == ':')) shown = CdromDrive;
+  const std::string folder = "The disc folder " + std::string(shown.CStr());
+  const int error = dos::ChDir(CdromDrive.CStr());
+  if (error != 0) {
+    const char* why = error == dos::kAccessDenied          ? " cannot be entered."
+                      : dos::FileExists(CdromDrive.CStr()) ? " is a file, not a folder."
+                                                           : " does not exist.";
+    NoteEnding(Ending::kNoDisc, {folder + why});
+    return;
+  }
+  ToStartDir();
+  if (AskDisc() == Answer::kNoDatabase) {
+    const std::string said(CaptureLine.Data(), CaptureLine.Length());
+    NoteEnding(Ending::kNoDisc, {folder + " holds no call database qlook can open: \"" + said + "\""});
+  }
+}
+
+// What would fail only after the label file is emptied and every call
+// looked up ends the run first: the disc, a printer device that did not
+// open (it is not waited for), sheet options the sheet program refuses.
+void CheckBeforeErasing() {
+  CheckDisc();
+  if (dos::PrinterDeviceDown()) {
+    NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
+  }
+  dos::PathText sheet_program;
+  FindSheetProgram(sheet_program);
+  if (!EndingNoted() && !dos::CheckSheetOptions(sheet_program.CStr())) {
+    NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
+  }
 }
 
 class Operator final : public pc::Keyboard {
@@ -72,11 +113,7 @@ class Operator final : public pc::Keyboard {
   }
 
   std::uint8_t MenuKey() {
-    // A device that did not open is not waited for: the run ends before
-    // anything is emptied or looked up.
-    if (next_ == 0 && dos::PrinterDeviceDown()) {
-      NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
-    }
+    if (next_ == 0) CheckBeforeErasing();
     const char key = EndingNoted() || next_ == sizeof kCommands - 1 ? 'Q' : kCommands[next_++];
     NoteCommand(key);
     return static_cast<std::uint8_t>(key);

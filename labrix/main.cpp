@@ -14,7 +14,7 @@ namespace {
 
 constexpr infoword::OptionLine kOptions[] = {
     {"--batch", "runs a fresh mailing without a terminal: D, S, P and Q, reported on standard error"},
-    {"--quiet", "with --batch, reports only the calls without a label and how the run ended"},
+    {"--quiet", "with --batch, reports only the calls without a label, the lines not read and how the run ended"},
     infoword::kHelpLine,
     infoword::kVersionLine,
 };
@@ -28,9 +28,11 @@ constexpr infoword::ExitLine kExits[] = {
     {2, "\"Runtime error NNN at SSSS:OOOO.\": a file or printer error numbered as DOS numbered it", "NNN"},
     {Code(labrix::Ending::kCallListMissing), "with --batch: TOLV.LBL is not in the current folder"},
     {Code(labrix::Ending::kLookupMissing), "with --batch: qlook is found nowhere"},
-    {Code(labrix::Ending::kPrinterNotReady), "with --batch: the printer is not ready"},
+    {Code(labrix::Ending::kPrinterNotReady),
+     "with --batch: the printer is not ready, or lblsheet refuses the LABRIX_SHEET options"},
     {Code(labrix::Ending::kNothingToPrint), "with --batch: nothing to print, the search wrote no label"},
     {Code(labrix::Ending::kNotEmptied), "with --batch: LABRIX.LBL cannot be emptied"},
+    {Code(labrix::Ending::kNoDisc), "with --batch: DISC is not a folder, or qlook opens no call database there"},
     {203, "out of window memory"},
     {255, "Ctrl-C"},
     {128, "ended by signal N from outside (SIGHUP, SIGINT, SIGQUIT, SIGTERM), the terminal restored", "128+N"},

@@ -50,7 +50,8 @@ bool AskRetry() {
   WriteCut(dos::PrinterReason());
   console::WriteLn();
   console::WriteLn("(R)etry or (A)bort");
-  NoteEnding(Ending::kPrinterNotReady);
+  // The report gives the name and the reason whole, not cut to the window.
+  NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
   WaitKey();
   while (LastKey != 'R' && LastKey != 'A') {  // any other key asks again
     Beep();
@@ -82,9 +83,8 @@ bool AbortLayout() {
 // Hands the run to a printer that takes whole runs (a job, a PDF), asking
 // again until it is taken or dropped.
 void EndRun() {
-  dos::PathText found, sheet_program;
-  FindProgram("lblsheet", found);
-  if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
+  dos::PathText sheet_program;
+  FindSheetProgram(sheet_program);
   while (!dos::EndPrintRun(sheet_program.CStr(), AbortLayout)) {
     console::CheckBreak();
     if (!AskRetry()) {
@@ -127,6 +127,13 @@ void ShowEmptyFile() {
 }
 
 }  // namespace
+
+void FindSheetProgram(dos::PathText& sheet_program) {
+  dos::PathText found;
+  FindProgram("lblsheet", found);
+  sheet_program.Clear();
+  if (!found.Empty()) dos::FExpand(found.CStr(), sheet_program);
+}
 
 void PrintLabels() {
   screen::DlgX = 26;

@@ -2,7 +2,13 @@
 // sprocket marks, and emptying it after a confirmation.
 #pragma once
 
+#include "dos/boundedtext.h"
+
 namespace labrix {
+
+// The label-sheet program of the pdf: printer, as a full path; empty when it
+// is nowhere.
+void FindSheetProgram(dos::PathText& sheet_program);
 
 // The menu key P.
 void PrintLabels();

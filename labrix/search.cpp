@@ -1,6 +1,7 @@
 #include "labrix/search.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "dos/dosdir.h"
 #include "dos/dosfile.h"
@@ -85,7 +86,18 @@ Answer CaptureAnswer() {
   if (CaptureLine.Length() < 5) return Answer::kFound;
   if (std::memcmp(line, "call:", 5) == 0) return Answer::kNotFound;
   if (std::memcmp(line, "*** C", 5) == 0) return Answer::kNoDatabase;
+  constexpr std::string_view kImproper = "improper format";
+  if (std::string_view(line, CaptureLine.Length()).starts_with(kImproper)) return Answer::kImproper;
   return Answer::kFound;
+}
+
+bool IsBlankAddress(const dos::Text<31> (&lines)[3]) {
+  for (const dos::Text<31>& line : lines) {
+    for (std::size_t i = 0; i < line.Length(); ++i) {
+      if (line[i] != ' ' && line[i] != ',') return false;
+    }
+  }
+  return true;
 }
 
 void FindProgram(const char* name, dos::PathText& found) {
@@ -134,6 +146,11 @@ void SearchCall(const CallEntry& entry) {
     dos::ReadLn(CaptureFile, CaptureLine);
     line = CaptureLine;
   }
+  // A blank label is no label: the call shows as one not found.
+  if (IsBlankAddress(lines)) {
+    NoteAnswer(entry, Answer::kNoAddress);
+    return;
+  }
   if (dos::Append(LabelFile) != 0) AppendFailure();
   dos::WriteLn(LabelFile, LabelHeading(entry.FullCall));
   for (const dos::Text<31>& line : lines) dos::WriteLn(LabelFile, line);
@@ -151,6 +168,20 @@ void SearchCall(const CallEntry& entry) {
   }
   console::WriteLn();
   dos::Close(CaptureFile);
+}
+
+Answer AskDisc() {
+  FindLookupProgram();
+  const bool moved = dos::ChDir(CdromDrive.CStr()) == 0;
+  const dos::ChildEnd end = dos::RunLookup(LookupPath, dos::Text<6>(), CapturePath());
+  // An answer that cannot be read is the search's own failure, met there.
+  if (!ToStartDir() || !moved || end.how != dos::ChildEnd::How::kExited || dos::Reset(CaptureFile) != 0) {
+    return Answer::kFound;
+  }
+  for (int i = 0; i < 6; ++i) dos::ReadLn(CaptureFile);
+  dos::ReadLn(CaptureFile, CaptureLine);
+  dos::Close(CaptureFile);
+  return CaptureAnswer();
 }
 
 void SearchCdrom() {

@@ -13,13 +13,19 @@ extern dos::PathText LookupPath;
 // The capture-file line last read, cut to 31 characters.
 extern dos::Text<31> CaptureLine;
 
-// What line 7 of the capture file, in CaptureLine, says of the call.
+// What a lookup's answer says of the call: line 7 of the capture file, in
+// CaptureLine (CaptureAnswer), then for a found call its lines 8 to 10.
 enum class Answer {
-  kFound,       // anything but the two below: a label block follows
+  kFound,       // anything but those below: a label block follows
   kNotFound,    // "call:"
   kNoDatabase,  // "*** C": the lookup program could not open its database
+  kImproper,    // "improper format": the call is none the lookup program can look up
+  kNoAddress,   // found, but lines 8 to 10 hold no name or address: no block
 };
 Answer CaptureAnswer();
+// True when the three address lines of an answer are blank: an empty
+// record's city line holds only the comma between city and state.
+bool IsBlankAddress(const dos::Text<31> (&lines)[3]);
 
 // A helper program as the label program looks for it: the executable `name`
 // in the current directory, then along PATH, then in the folder holding
@@ -36,6 +42,11 @@ dos::PathText CapturePath();
 bool ToStartDir();
 // The label heading for `full_call` in the current LabelStyle.
 dos::Text<24> LabelHeading(const dos::Text<16>& full_call);
+// Runs the lookup program once in the disc's folder, for the empty call, as
+// a search runs it, and gives what it answered (CaptureLine holds it):
+// kNoDatabase when it could not open its database there. kFound when no
+// answer could be read; the search meets that failure itself.
+Answer AskDisc();
 // One lookup and, for a found call, its label block and echo.
 void SearchCall(const CallEntry& entry);
 // The menu key S.

@@ -121,10 +121,13 @@ TEST_F(LookupChildTest, ArgumentsAreTheWordsOfTheCallThenNull) {
       {"", {"null"}},
       {"   ", {"null"}},
       {"  K1  ABC ", {"K1", "ABC", "null"}},
+      {std::string("K1\0AB C", 7), {"K1", "null"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Run(c.call));
     EXPECT_EQ(Lines(ReadFile("temp.dat"), "arg="), c.args) << '"' << c.call << '"';
+    // What the report says the call was looked up as is what the program got first.
+    EXPECT_EQ(dos::FirstLookupWord(c.call.data(), c.call.size()), c.args[0]) << '"' << c.call << '"';
   }
 }
 

@@ -401,8 +401,8 @@ TEST_F(FaultTest, FailedLookupsEndTheSearchWithoutABlock) {
       {"fails after a partial answer", "printf '\\r\\n\\r\\n'\nexit 2\n", 1, ""},
       {"says the database cannot be opened",
        "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n*** Cannot open\\r\\n'\nexit 1\n", 0, ""},
-      {"six lines, status 0", "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n'\n", 0,
-       "\x0E* K0AAA *\r\n\r\n\r\n\r\n\r\n\r\n"},
+      // An answer with no address lines is no label either.
+      {"six lines, status 0", "printf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n'\n", 0, ""},
   };
   WriteCallList({"K0AAA"});
   for (const auto& c : cases) {

@@ -196,6 +196,40 @@ TEST_F(CupsJobTest, PdfToARawQueueArrivesUnchanged) {
   EXPECT_EQ(jobs[0].title, "sheet");
 }
 
+// An accepted job tells its id and its queue, the default destination by
+// name; a queue with a driver is told from a raw one by its make and model.
+TEST_F(CupsJobTest, AnAcceptedJobTellsItsIdItsQueueAndWhetherTheQueueIsRaw) {
+  std::string reason;
+  const bool postscript = testsupport::CupsServer::PostScriptInstalled();
+  if (postscript) {
+    ASSERT_FALSE(server_.AddPostScriptQueue("driven", {}, &reason).empty()) << reason;
+  }
+  ASSERT_TRUE(server_.SetDefault("labels", &reason)) << reason;
+  struct Case {
+    const char* queue;
+    const char* told;
+    bool raw;
+  };
+  std::vector<Case> cases = {{"labels", "labels", true}, {"", "labels", true}};
+  if (postscript) cases.push_back({"driven", "driven", false});
+  int last_id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue);
+    char why[512];
+    cupsjob::Accepted accepted;
+    ASSERT_TRUE(cupsjob::Submit(c.queue, "t", cupsjob::kRaw, "x\r\n", 3, why, sizeof why, nullptr, &accepted)) << why;
+    EXPECT_GT(accepted.id, last_id);
+    last_id = accepted.id;
+    EXPECT_STREQ(accepted.queue, c.told);
+    EXPECT_EQ(accepted.raw, c.raw) << accepted.driver;
+    EXPECT_EQ(std::string(accepted.driver).empty(), c.raw) << accepted.driver;
+  }
+  std::vector<testsupport::CupsServer::Job> jobs;
+  ASSERT_TRUE(server_.Jobs(&jobs, &reason)) << reason;
+  ASSERT_EQ(jobs.size(), cases.size());
+  EXPECT_EQ(jobs.back().id, last_id);
+}
+
 TEST_F(CupsJobTest, QueueThatIsNotThereFailsWithCupsReason) {
   const Result result = Submit("nosuchqueue", "x\r\n");
   EXPECT_FALSE(result.ok);

@@ -16,8 +16,10 @@
 
 #include "tests/labrix/e2e_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/cupsserver.h"
 #include "tests/support/pdf.h"
 #include "tools/calldb/generator.h"
+#include "tools/calldb/recordfile.h"
 
 namespace labrix_e2e {
 namespace {
@@ -41,6 +43,24 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The report's lines that begin with `head`.
+std::vector<std::string> LinesFrom(const std::string& report, const std::string& head) {
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines(report)) {
+    if (line.rfind(head, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A record of the disc: its key and fields, the rest blank.
+Record Entry(const std::string& key, const std::vector<std::pair<Field, std::string>>& fields = {}) {
+  Record r;
+  r.fill(' ');
+  std::copy(key.begin(), key.end(), r.begin());
+  for (const auto& [field, text] : fields) std::copy(text.begin(), text.end(), r.begin() + field.offset);
+  return r;
+}
 
 bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
@@ -211,13 +231,12 @@ TEST_F(E2eBatch, RunsWithItsStandardFilesClosed) {
 }
 
 // A table filled by the list's last line leaves nothing unread, though the
-// limit window shows. The answers do not matter here: a lookup that says
-// nothing is taken as found.
+// limit window shows. The answers do not matter here: every call is found.
 TEST_F(E2eBatch, AListThatJustFillsTheTableLeavesNothingUnread) {
   std::string list;
   for (int n = 0; n < 2048; ++n) list += "1$K0AAA$\r\n";
   WriteFile("TOLV.LBL", list);
-  WriteFile("bin/qlook", "#!/bin/sh\n");
+  WriteFile("bin/qlook", "#!/bin/sh\nprintf '1\\r\\n2\\r\\n3\\r\\n4\\r\\n5\\r\\n6\\r\\n7\\r\\nNAME\\r\\n'\n");
   chmod((dir + "/bin/qlook").c_str(), 0755);
   const std::string report = WithoutATerminal();
   EXPECT_TRUE(Contains(report, "labrix: TOLV.LBL: 2048 lines read, 2048 calls taken, 0 left out\n")) << report;
@@ -232,6 +251,164 @@ TEST_F(E2eBatch, QuietTellsOnlyTheCallsWithoutALabelAndTheEnding) {
                               "labrix: no label: line 2, \"2$QQ2ABC$y\": left out, not a US call (A, K, N or W)",
                               "labrix: no label: line 3, K9ZZZ: not on the disc",
                               "labrix: 3 labels printed to " + dir + "/printer.out"}));
+}
+
+// An answer that holds no address is no label, at the keyboard as in the
+// batch run: a call without its closing $ (an empty call, which qlook
+// answers as improperly formed), a call qlook cannot key, and an empty
+// entry of the disc. The report names each line and why, and tells a call
+// with a blank by what qlook was given.
+TEST_F(E2eBatch, AnAnswerWithoutAnAddressIsNoLabel) {
+  const std::vector<Record> records = {
+      Entry(" K0AAA", {{FirstName, "ADA"},
+                       {LastName, "ABERNATHY"},
+                       {Street, "1 MAPLE ST"},
+                       {City, "SPRINGDALE"},
+                       {State, "OH"},
+                       {Zip, "00000"}}),
+      Entry(" K0ZZ "),
+  };
+  ASSERT_EQ(WriteDisc(dir + "/blank", records), "");
+  const std::string calls = "1$K0AAA$\r\n2$K0AAA\r\n3$KAAA$\r\n4$K0ZZ$\r\n5$N0 CALL$\r\n";
+  WriteFile("TOLV.LBL", calls);
+  WriteFile("LABRIX.LBL", "");
+  Pty t;
+  Start(t, {"blank", "N"});
+  WaitMenu(t);
+  Command(t, "s", "Press Esc to abort searching.");
+  Type(t, "q");
+  EXPECT_EQ(t.WaitExit(), 0);
+  const std::string labels = ReadFile("LABRIX.LBL");
+  EXPECT_EQ(labels.rfind("\x0E* K0AAA *\r\nADA", 0), 0u) << labels;
+  EXPECT_EQ(labels.find("*", 12), std::string::npos) << labels;  // one heading only
+
+  WriteFile("printer.out", "");
+  const testsupport::ChildResult r = Batch({"blank"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile("LABRIX.LBL"), labels);
+  EXPECT_EQ(ReadFile("printer.out"), labels);
+  EXPECT_EQ(LinesFrom(r.err, "labrix: 5 calls"),
+            std::vector<std::string>{"labrix: 5 calls looked up: 1 label written to LABRIX.LBL, 1 not on the disc, 2 "
+                                     "not a call qlook can look up, 1 with no address on the disc"});
+  EXPECT_EQ(LinesFrom(r.err, "labrix: no label"),
+            (std::vector<std::string>{
+                "labrix: no label: line 2, an empty call (its call field has no closing $): not a call qlook can "
+                "look up (improper format)",
+                "labrix: no label: line 3, KAAA: not a call qlook can look up (improper format)",
+                "labrix: no label: line 4, K0ZZ: its entry on the disc has no name or address",
+                "labrix: no label: line 5, N0 CALL (looked up as N0): not on the disc"}));
+}
+
+// --quiet leaves out what was done, but not that part of the list was never read.
+TEST_F(E2eBatch, QuietStillSaysFromWhichLineTheListWasNotRead) {
+  std::string list;
+  for (int n = 0; n < 2048; ++n) list += "1$K0AAA$\r\n";
+  WriteFile("TOLV.LBL", list + "2$K0AAA$\r\n");
+  const testsupport::ChildResult r = Batch({"--quiet", "disc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Lines(r.err),
+            (std::vector<std::string>{
+                "labrix: TOLV.LBL: the lines from line 2049 on were not read: at most 2048 calls are taken",
+                "labrix: 2048 labels printed to " + dir + "/printer.out"}));
+}
+
+#ifdef LBLSHEET_EXE
+
+// Sheet options that would fail the print run end the batch run before
+// anything is emptied or looked up, with the sheet program's reason; a
+// reason found at the print run is told whole, however long.
+TEST_F(E2eBatch, SheetOptionsAreCheckedBeforeAnythingIsEmptied) {
+  const std::string folder = dir + "/a_rather_long_folder_name_for_the_mailings_that_is_not_there";
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::vector<std::string> lines;  // the report's last lines
+    std::string labels;              // LABRIX.LBL afterwards; "*" for the new labels
+  } cases[] = {
+      {"a sheet lblsheet does not know",
+       {"LABRIX_SHEET=--sheet NOSUCH"},
+       {"labrix: Printer not ready.", "labrix: pdf:labels.pdf",
+        "labrix: lblsheet: unknown sheet 'NOSUCH' (lblsheet --list-sheets shows the sheets)"},
+       "old\r\n"},
+      {"a first cell past the sheet",
+       {"LABRIX_SHEET=--sheet 5163 --start 11"},
+       {"labrix: Printer not ready.", "labrix: pdf:labels.pdf",
+        "labrix: lblsheet: --start 11 is not a cell of the sheet: give a number from 1 to 10 on sheet 5163"},
+       "old\r\n"},
+      {"an option labrix does not pass on",
+       {"LABRIX_SHEET=--sheet L7160 --outline"},
+       {"labrix: Printer not ready.", "labrix: pdf:labels.pdf",
+        "labrix: LABRIX_SHEET: only --sheet --start --offset, not --outline"},
+       "old\r\n"},
+      {"no lblsheet",
+       {"LABRIX_SHEET=--sheet L7160"},
+       {"labrix: Printer not ready.", "labrix: pdf:labels.pdf", "labrix: lblsheet not found"},
+       "old\r\n"},
+      {"a PDF in a folder that is not there",
+       {"LABRIX_PRINTER=pdf:" + folder + "/labels.pdf"},
+       {"labrix: Printer not ready.", "labrix: pdf:" + folder + "/labels.pdf",
+        "labrix: lblsheet: cannot write " + folder + "/labels.pdf: No such file or directory"},
+       "*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("TOLV.LBL", kCalls);
+    WriteFile("LABRIX.LBL", "old\r\n");
+    if (!Exists("bin/lblsheet")) fs::copy_file(LBLSHEET_EXE, dir + "/bin/lblsheet");
+    if (std::string(c.name) == "no lblsheet") fs::remove(dir + "/bin/lblsheet");
+    std::vector<std::string> env = {"LABRIX_PRINTER=pdf:labels.pdf"};
+    env.insert(env.end(), c.env.begin(), c.env.end());
+    const testsupport::ChildResult r = Batch({"disc"}, env);
+    EXPECT_EQ(r.status, 12) << r.err;
+    std::vector<std::string> lines = Lines(r.err);
+    if (lines.size() > c.lines.size()) lines.erase(lines.begin(), lines.end() - static_cast<long>(c.lines.size()));
+    EXPECT_EQ(lines, c.lines) << r.err;
+    const std::string labels = ReadFile("LABRIX.LBL");
+    if (c.labels == "*") {
+      EXPECT_EQ(labels.substr(0, kK0AAA.size()), kK0AAA);
+    } else {
+      EXPECT_EQ(labels, c.labels);
+      EXPECT_FALSE(Contains(r.err, "looking up")) << r.err;
+    }
+    EXPECT_FALSE(Exists("labels.pdf"));
+  }
+}
+
+#endif
+
+// A CUPS queue with a driver takes the raw job, and the report says the
+// driver, not the label printer, had it, naming the default destination by
+// its name; a raw queue needs no such word.
+TEST_F(E2eBatch, ACupsQueueWithADriverIsNamedSo) {
+  if (!testsupport::CupsServer::Installed() || !testsupport::CupsServer::PostScriptInstalled()) {
+    GTEST_SKIP() << "cupsd or its filters are not installed";
+  }
+  testsupport::CupsServer server;
+  std::string why;
+  ASSERT_TRUE(server.Start(&why)) << why;
+  ASSERT_FALSE(server.AddRawQueue("labels", &why).empty()) << why;
+  ASSERT_FALSE(server.AddPostScriptQueue("sheets", {}, &why).empty()) << why;
+  ASSERT_TRUE(server.SetDefault("sheets", &why)) << why;
+  const std::string driven =
+      "labrix: the CUPS queue sheets is not a raw queue: its driver (Generic PostScript Printer), not the label "
+      "printer, made the pages of the label bytes";
+  const struct {
+    const char* printer;
+    std::vector<std::string> lines;  // the report's last lines
+  } cases[] = {
+      {"cups:labels", {"labrix: 3 labels printed to cups:labels"}},
+      {"cups:sheets", {"labrix: 3 labels printed to cups:sheets", driven}},
+      {"cups:", {"labrix: 3 labels printed to cups:", driven}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printer);
+    WriteFile("TOLV.LBL", kCalls);
+    const testsupport::ChildResult r = Batch({"--quiet", "disc"}, {std::string("LABRIX_PRINTER=") + c.printer});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = Lines(r.err);
+    if (lines.size() > c.lines.size()) lines.erase(lines.begin(), lines.end() - static_cast<long>(c.lines.size()));
+    EXPECT_EQ(lines, c.lines) << r.err;
+  }
 }
 
 // On a terminal the progress is one line redrawn in place, gone once the
@@ -256,6 +433,7 @@ TEST_F(E2eBatch, ShowsABarOnATerminal) {
 // Every window that ends or stops the run: its own lines on standard error,
 // no key prompt and no exit screen's words, and its exit code.
 TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
+  const std::string real_dir = fs::canonical(dir).string();
   const struct {
     const char* name;
     std::function<void()> set_up;
@@ -348,10 +526,35 @@ TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
        {"nowhere"},
        {},
        false,
-       1,
-       {"labrix: no label: line 2, \"2$QQ2ABC$y\": left out, not a US call (A, K, N or W)",
-        "labrix: I/O ERROR attempting to open TEMP.DAT file."},
-       ""},
+       15,
+       {"labrix: The disc folder " + real_dir + "/nowhere does not exist."},
+       "old\r\n"},
+      {"a DISC that holds no call database",
+       [&] { fs::create_directories(dir + "/Empty/cdb0"); },
+       {"empty"},
+       {},
+       false,
+       15,
+       {"labrix: The disc folder " + real_dir +
+        "/Empty holds no call database qlook can open: \"*** Could not find Quorbit file\""},
+       "old\r\n"},
+      {"a DISC whose path file names no database",
+       [&] { WriteFile("moved/cdb0/QUORBIT.129", "G:\\CDB0\\GONE.129\r\n"); },
+       {"moved"},
+       {},
+       false,
+       15,
+       {"labrix: The disc folder " + real_dir +
+        "/moved holds no call database qlook can open: \"*** Could not open Quorbit file\""},
+       "old\r\n"},
+      {"a DISC that is a file",
+       [&] { WriteFile("afile", ""); },
+       {"afile"},
+       {},
+       false,
+       15,
+       {"labrix: The disc folder " + real_dir + "/afile is a file, not a folder."},
+       "old\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,8 +577,7 @@ TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
     } else {
       EXPECT_EQ(labels, c.labels);
     }
-    // Only the failed lookup's answer stays, as the fatal ending leaves it.
-    EXPECT_EQ(Exists("temp.dat"), c.params == std::vector<std::string>{"nowhere"});
+    EXPECT_FALSE(Exists("temp.dat"));
   }
 }
 
@@ -433,11 +635,11 @@ TEST_F(E2eBatch, EndingSignalsEndTheRunningChildThenTheRun) {
     fs::remove(dir + "/.child");
     fs::remove(dir + "/log");
     if (std::string(c.program) == "qlook") {
-      // The first call is answered, the second hangs.
-      WriteFile("bin/qlook", "#!/bin/sh\n[ \"$1\" = K0AAA ] && exec '" + real_qlook + "' \"$@\"\n" + hang);
+      // The look at the disc (null) and the first call are answered, the second hangs.
+      WriteFile("bin/qlook", "#!/bin/sh\ncase \"$1\" in K0AAA|null) exec '" + real_qlook + "' \"$@\" ;; esac\n" + hang);
     } else {
       WriteFile("bin/qlook", "#!/bin/sh\nexec '" + real_qlook + "' \"$@\"\n");
-      WriteFile("bin/lblsheet", "#!/bin/sh\n" + hang);
+      WriteFile("bin/lblsheet", "#!/bin/sh\n[ \"$1\" = --check ] && exit 0\n" + hang);
     }
     chmod((dir + "/bin/qlook").c_str(), 0755);
     chmod((dir + "/bin/lblsheet").c_str(), 0755);

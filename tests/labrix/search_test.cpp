@@ -35,6 +35,7 @@ case "$1" in
   NODB) printf '*** Could not find Quorbit file\r\n' ;;
   null) printf 'improper format! format is AANAAA\r\n' ;;
   SHORT) ;;
+  EMPTY) printf ' EMPTY  E  (  )  \r\n      \r\n\r\n,   \r\n' ;;
   LONG) printf 'x\r\n%s\r\n%s\r\n%s\r\nline 11\r\n' 1234567890123456789012345678901234567890 b c ;;
   WHERE) p=$(pwd); printf 'x\r\n%s\r\n\r\n\r\n' "${p##*/}" ;;
   *) printf 'found\r\n%s\r\n%s\r\n%s\r\n' "$1" "$2" "$3" ;;
@@ -80,13 +81,14 @@ TEST_F(SearchTest, EachAnswerOfTheLookupProgram) {
          {"NODB", "NODB"},
          {"", ""},
          {"SHORT", "QQ1/SHORT"},
+         {"EMPTY", "EMPTY"},
          {"LONG", "LONG"},
          {"WHERE", "WHERE"}});
   EXPECT_EQ(Run(SearchCdrom), -1);
+  // No block for an improper format (an empty call: the lookup sees null
+  // first), an answer without its address lines, or an empty entry.
   EXPECT_EQ(ReadFile("LABRIX.LBL"),
             Block(Default("K0AAA"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000") +
-                Block("\x0E*  *", "", "", "") +  // an empty call: the lookup sees null first
-                Block(Default("QQ1/SHORT"), "", "", "") +
                 Block(Default("LONG"), "1234567890123456789012345678901", "b", "c") +
                 Block(Default("WHERE"), "disc", "", ""));  // the lookup ran in the disc's folder
   EXPECT_TRUE(Exists("temp.dat"));
@@ -135,6 +137,23 @@ TEST_F(SearchTest, TheScreenPictureOfAFoundAndANotFoundCall) {
   for (int i = 7; i <= 9; ++i) EXPECT_EQ(Row(s, i), Pad("")) << i;
   EXPECT_EQ(s.Attrs(9, 22, 57), std::string(36, '\x1F'));
   EXPECT_EQ(s.Text(25), std::string(24, ' ') + "Press Esc to abort searching." + std::string(27, ' '));
+}
+
+// A call that gets no label shows as a call not found: its searching line
+// and an empty line, whatever the lookup answered.
+TEST_F(SearchTest, AnAnswerWithoutAnAddressShowsAsACallNotFound) {
+  const char* found[] = {"  * * N0CALL * *", "  ADA ABERNATHY", "  1 MAPLE ST", "  SPRINGDALE, OH 00000", ""};
+  for (const std::string call : {"NOTF1", "", "SHORT", "EMPTY"}) {
+    SCOPED_TRACE(call);
+    Calls({{"N0CALL", "N0CALL"}, {call, call}});
+    EXPECT_EQ(Run(SearchCdrom), -1);
+    const Shot& s = LastShot([](const Shot& s) { return s.Text(8, 31, 47) == " Searching CDROM "; });
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Row(s, i + 1), Pad(found[i])) << i;
+    EXPECT_EQ(Row(s, 6), Pad("        Searching for: " + call));
+    for (int i = 7; i <= 9; ++i) EXPECT_EQ(Row(s, i), Pad("")) << i;
+    EXPECT_EQ(ReadFile("LABRIX.LBL"), Block(Default("N0CALL"), "ADA ABERNATHY", "1 MAPLE ST", "SPRINGDALE, OH 00000"));
+    WriteFile("LABRIX.LBL", "");
+  }
 }
 
 TEST_F(SearchTest, ALabelFileWithDataAsksFirst) {

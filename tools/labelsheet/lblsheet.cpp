@@ -38,6 +38,7 @@ const char* start_text = "1";
 const char* offset_text = "0,0";
 bool outline;
 bool list_sheets;
+bool check_only;  // --check: the options are checked, nothing is read or written
 
 sheets::Table table;
 // The outputs while they are written, for the last resort to remove.
@@ -55,11 +56,12 @@ const infoword::ProgramHelp& Help() {
       {"--png OUT.png", "also writes the first page as a 96 dpi picture"},
       {"--print QUEUE", "also prints the PDF on that CUPS queue ('' for the default)"},
       {"--list-sheets", "prints the sheets with their sizes"},
+      {"--check", "only checks the options, reading and writing nothing (the files may be left out)"},
       infoword::kHelpLine,
       infoword::kVersionLine,
   };
   static const infoword::ExitLine exits[] = {
-      {0, "written, or the help, version or sheets printed"},
+      {0, "written, or the help, version or sheets printed, or --check found the options good"},
       {kFailure, "the label file or a sheet table unreadable or wrong, an output not written, no font, no memory"},
       {kUsage, "a wrong command line (an unknown sheet, a start past the sheet, two files that are one)"},
       {kNotPrinted, "the PDF is written but CUPS refused the job (--print)"},
@@ -70,6 +72,7 @@ const infoword::ProgramHelp& Help() {
       "lblsheet",
       "usage: lblsheet LABRIX.LBL OUT.pdf [--sheet NAME] [--start N] [--offset DX,DY]\n"
       "                [--outline] [--png OUT.png] [--print QUEUE]\n"
+      "       lblsheet --check [--sheet NAME] [--start N] [--offset DX,DY] [...]\n"
       "       lblsheet --list-sheets\n"
       "       lblsheet --help | --version\n"
       "\n"
@@ -101,13 +104,18 @@ int UsageError(const char* format, const char* a = "", const char* b = "") {
 // their order ("-" first in the option string), so that a message names the
 // very word at fault, whatever stands before it.
 int ParseOptions(int argc, char** argv) {
-  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kHelp, kVersion };
-  static const option options[] = {
-      {"sheet", required_argument, nullptr, kSheet},   {"start", required_argument, nullptr, kStart},
-      {"offset", required_argument, nullptr, kOffset}, {"outline", no_argument, nullptr, kOutline},
-      {"png", required_argument, nullptr, kPng},       {"print", required_argument, nullptr, kPrint},
-      {"list-sheets", no_argument, nullptr, kList},    {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion},     {nullptr, 0, nullptr, 0}};
+  enum { kSheet = 256, kStart, kOffset, kOutline, kPng, kPrint, kList, kCheck, kHelp, kVersion };
+  static const option options[] = {{"sheet", required_argument, nullptr, kSheet},
+                                   {"start", required_argument, nullptr, kStart},
+                                   {"offset", required_argument, nullptr, kOffset},
+                                   {"outline", no_argument, nullptr, kOutline},
+                                   {"png", required_argument, nullptr, kPng},
+                                   {"print", required_argument, nullptr, kPrint},
+                                   {"list-sheets", no_argument, nullptr, kList},
+                                   {"check", no_argument, nullptr, kCheck},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
   const char* files[2];
   int positional = 0;
   opterr = 0;
@@ -141,6 +149,9 @@ int ParseOptions(int argc, char** argv) {
       case kList:
         list_sheets = true;
         break;
+      case kCheck:
+        check_only = true;
+        break;
       case kHelp:
         return infoword::Answer(infoword::Word::kHelp, Help());
       case kVersion:
@@ -154,7 +165,7 @@ int ParseOptions(int argc, char** argv) {
   for (; optind < argc; ++optind, ++positional) {
     if (positional < 2) files[positional] = argv[optind];
   }
-  if (list_sheets) return -1;
+  if (list_sheets || (check_only && positional == 0)) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
   label_path = files[0];
   pdf_path = files[1];
@@ -299,8 +310,12 @@ bool Render(const drawing::Job& job, const char* path, replacefile::File& file, 
 int Print(const drawing::Job& job, const std::string& pdf) {
   char reason[512];
   const cupsjob::Paper paper{job.sheet->page_w, job.sheet->page_h};
+  cupsjob::Accepted accepted;
   if (cupsjob::Submit(print_queue, BaseName(pdf_path), "application/pdf", pdf.data(), pdf.size(), reason, sizeof reason,
-                      &paper)) {
+                      &paper, &accepted)) {
+    // The job by the id CUPS's own tools take (lpstat, cancel).
+    std::printf("lblsheet: %s sent to the CUPS queue %s as job %s-%d\n", pdf_path, accepted.queue, accepted.queue,
+                accepted.id);
     return 0;
   }
   const char* queue = print_queue[0] ? print_queue : "the default destination";
@@ -329,6 +344,7 @@ int Run(int argc, char** argv) {
   if (!ParseOffset(offset_text, job.dx, job.dy)) {
     return UsageError("--offset %s is not DX,DY in points, each from -72 to 72 (such as -1.5,2)", offset_text);
   }
+  if (check_only) return 0;
   if (names::SameTarget(label_path, pdf_path) ||
       (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");

@@ -478,6 +478,41 @@ TEST(LblsheetTest, RefusesBadInputWritingNoFile) {
   }
 }
 
+// --check answers whether a run would take the options, as the run would,
+// and reads and writes nothing: the files may be left out, and files given
+// are not looked at.
+TEST(LblsheetTest, CheckTakesOrRefusesTheOptionsAsARunWouldTouchingNoFile) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // standard error's first line
+  } cases[] = {
+      {{"--check"}, 0, ""},
+      {{"--check", "--sheet", "L7160", "--start", "21", "--offset", "-1.5,2", "--outline"}, 0, ""},
+      {{"--check", "--", "MISSING", "NODIR/out.pdf"}, 0, ""},
+      {{"--sheet", "9999", "--check"}, 2, "lblsheet: unknown sheet '9999' (lblsheet --list-sheets shows the sheets)"},
+      {{"--check", "--start", "31"},
+       2,
+       "lblsheet: --start 31 is not a cell of the sheet: give a number from 1 to 30 on sheet 5160"},
+      {{"--check", "--offset", "3"},
+       2,
+       "lblsheet: --offset 3 is not DX,DY in points, each from -72 to 72 (such as -1.5,2)"},
+      {{"--check", "--shet", "5160"}, 2, "lblsheet: unknown option --shet"},
+      {{"--check", "MISSING"}, 2, "lblsheet: give the label file and the PDF file to write"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    TempDir dir;
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a == "MISSING" || a.rfind("NODIR", 0) == 0 ? dir / a : a);
+    const ChildResult r = Lblsheet(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.message);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(Files(dir.path()).empty());
+  }
+}
+
 // Outputs are told apart before anything is drawn, existing or not, and a
 // device or a FIFO is never replaced by a file.
 TEST(LblsheetTest, OutputsThatAreOneFileOrNoRegularFileAreRefused) {
@@ -622,6 +657,14 @@ TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   ASSERT_TRUE(server.WaitJobsDone(10000, &reason)) << reason;
+  // The job by the id lpstat and cancel take.
+  auto sent = [&](const std::string& pdf) {
+    std::vector<testsupport::CupsServer::Job> all;
+    EXPECT_TRUE(server.Jobs(&all, &reason)) << reason;
+    const std::string id = all.empty() ? "?" : std::to_string(all.back().id);
+    return "lblsheet: " + pdf + " sent to the CUPS queue sheets as job sheets-" + id + "\n";
+  };
+  EXPECT_EQ(r.out, sent(dir / "out.pdf"));
   // The queue's printer gets the PDF of the same pages.
   EXPECT_EQ(ReadFile(received), ReadFile(dir / "out.pdf"));
   const std::vector<PdfPage> pages = ReadPdf(received);
@@ -642,6 +685,7 @@ TEST(LblsheetTest, PrintSendsThePdfAsAJobToACupsQueue) {
   r = Lblsheet({dir / "LABRIX.LBL", dir / "again.pdf", "--print", ""});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(server.WaitJobsDone(10000, &reason)) << reason;
+  EXPECT_EQ(r.out, sent(dir / "again.pdf"));  // the default destination by its name
   EXPECT_EQ(ReadFile(received), ReadFile(dir / "again.pdf"));
 
   // A queue that is not there, or refuses the job: the PDF stays, CUPS's reason is told.
