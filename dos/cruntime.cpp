@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dos/names.h"
+#include "dos/pathfile.h"
 #include "host/writeall.h"
 
 namespace {
@@ -68,17 +69,7 @@ std::size_t ReadText(TextFile& file, char* buffer, std::size_t count) {
   if (file.ended) return 0;
   long got = ReadRaw(file.fd, buffer, count);
   if (got <= 0) return 0;
-  std::size_t raw = static_cast<std::size_t>(got);
-  if (const void* stop = std::memchr(buffer, kEndOfFile, raw)) {
-    raw = static_cast<std::size_t>(static_cast<const char*>(stop) - buffer);
-    file.ended = true;
-  }
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < raw; ++i) {
-    if (buffer[i] == '\r' && i + 1 < raw && buffer[i + 1] == '\n') continue;
-    buffer[out++] = buffer[i];
-  }
-  return out;
+  return pathfile::TextModeBytes(buffer, static_cast<std::size_t>(got), file.ended);
 }
 
 int ReadInputByte() {

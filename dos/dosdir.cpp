@@ -66,9 +66,16 @@ bool FileExists(const char* name) {
   return names::Resolve(name, path, sizeof path) && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool SameFile(const char* a, const char* b) {
+  char path_a[names::kPathMax], path_b[names::kPathMax];
+  struct stat st_a, st_b;
+  return names::Resolve(a, path_a, sizeof path_a) && names::Resolve(b, path_b, sizeof path_b) &&
+         stat(path_a, &st_a) == 0 && stat(path_b, &st_b) == 0 && st_a.st_dev == st_b.st_dev &&
+         st_a.st_ino == st_b.st_ino;
+}
+
 void FSearch(const char* name, const char* dir_list, PathText& found) {
   found.Clear();
-  if (TryCandidate("", 0, name, found)) return;
   const char* p = dir_list;
   for (;;) {
     const char* end = std::strchr(p, ':');

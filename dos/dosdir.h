@@ -20,10 +20,16 @@ int ChDir(const char* path);
 // True when `name` in the current directory is a regular file.
 bool FileExists(const char* name);
 
-// Looks for the program `name` (a regular file with execute permission),
-// first in the current directory, then in each directory of `dir_list`
-// split at ':' (an empty entry is the current directory). Gives the first
-// match as found (relative where the list entry was), or empty.
+// True when the names `a` and `b` are one existing file (its device and
+// inode): the same name, a symbolic link or a hard link.
+bool SameFile(const char* a, const char* b);
+
+// Looks for the program `name` (a regular file with execute permission) in
+// each directory of `dir_list` split at ':' (an empty entry is the current
+// directory). The current directory is not tried before them, as DOS did:
+// a program dropped into the working folder is run only where the list
+// names that folder. Gives the first match as found (relative where the
+// list entry was), or empty.
 void FSearch(const char* name, const char* dir_list, PathText& found);
 
 // Looks for the program `name` in the folder holding this program's own

@@ -149,6 +149,31 @@ bool Resolve(const char* path, char* out, std::size_t out_size) {
   return true;
 }
 
+bool ResolveLast(const char* path, char* out, std::size_t out_size) {
+  const std::size_t length = std::strlen(path);
+  if (out_size == 0 || length >= out_size || length >= kPathMax) {
+    if (out_size > 0) out[0] = '\0';
+    return false;
+  }
+  std::memcpy(out, path, length + 1);
+  const char* slash = std::strrchr(path, '/');
+  const std::size_t folder_length = slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+  char folder[kPathMax];
+  std::memcpy(folder, path, folder_length);
+  folder[folder_length] = '\0';
+  const char* name = path + folder_length;
+  char match[kPathMax];
+  if (*name == '\0' || Exists(folder, name) || !FindCaseMatch(folder, name, std::strlen(name), match, sizeof match)) {
+    return true;
+  }
+  if (folder_length + std::strlen(match) >= out_size) {
+    out[0] = '\0';
+    return false;
+  }
+  std::strcpy(out + folder_length, match);
+  return true;
+}
+
 bool SameTarget(const char* a, const char* b) {
   if (std::strcmp(a, b) == 0 || SameFile(a, b)) return true;
   char folder_a[kPathMax], folder_b[kPathMax];

@@ -17,6 +17,13 @@ constexpr std::size_t kPathMax = 4096;
 // does not fit in `out_size` bytes.
 bool Resolve(const char* path, char* out, std::size_t out_size);
 
+// Resolves the last component of `path` alone, split at '/' only, in its
+// folder as written: the exact name where it exists, otherwise the byte-wise
+// smallest existing name equal to it but for ASCII case, otherwise as
+// written. For a POSIX path that names one of the programs' own files.
+// Returns false, with `out` empty, when the result does not fit.
+bool ResolveLast(const char* path, char* out, std::size_t out_size);
+
 // True when `a` and `b` are equal but for ASCII case.
 bool SameButCase(const char* a, const char* b);
 

@@ -17,7 +17,9 @@
 #include "dos/child.h"
 #include "dos/environment.h"
 #include "dos/names.h"
+#include "dos/pathfile.h"
 #include "host/cupsjob.h"
+#include "host/filekind.h"
 #include "host/realclock.h"
 #include "host/sheetoptions.h"
 #include "host/writeall.h"
@@ -43,15 +45,44 @@ void SetReason(const char* text) { std::snprintf(reason, sizeof reason, "%s", te
 
 const OwnFile* own_files = nullptr;
 std::size_t own_count = 0;
+const char* disc = nullptr;  // the disc's folder, whose database is no printer either
 // The run's printer is one the program must not write into; `reason` says why.
 bool refused = false;
+
+constexpr const char* kDiscDatabase = "the disc's call database";
+
+// The files printing must never write into, each resolved now: the own
+// files, then the disc's database and the record file its path file names.
+struct Guarded {
+  char path[names::kPathMax];
+  const char* what;
+};
+constexpr std::size_t kMaxGuarded = 8;
+Guarded guarded[kMaxGuarded];
+
+std::size_t GuardedNow() {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < own_count && n < kMaxGuarded; ++i) {
+    if (names::Resolve(own_files[i].name, guarded[n].path, sizeof guarded[n].path))
+      guarded[n++].what = own_files[i].what;
+  }
+  if (disc == nullptr || n + 2 > kMaxGuarded) return n;
+  char database[names::kPathMax];
+  const int length = std::snprintf(database, sizeof database, "%s/%s", disc, pathfile::kDatabasePath);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof database &&
+      names::Resolve(database, guarded[n].path, sizeof guarded[n].path)) {
+    guarded[n++].what = kDiscDatabase;
+  }
+  if (pathfile::RecordFile(disc, guarded[n].path, sizeof guarded[n].path)) guarded[n++].what = kDiscDatabase;
+  return n;
+}
 
 const char* LastName(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
 }
 
-// True when the resolved names `a` and `b` are one file by the name rule:
+// True when the names `a` and `b` are one file by the name rule:
 // one existing file, the same name in the same folder, or names in the same
 // folder that are equal but for case (whichever exists, both resolve to it).
 bool OneFile(const char* a, const char* b) {
@@ -64,58 +95,58 @@ bool OneFile(const char* a, const char* b) {
   return n > 0 && static_cast<std::size_t>(n) < sizeof b_beside_a && names::SameTarget(b_beside_a, b);
 }
 
-bool RefuseAs(const OwnFile& own) {
-  std::snprintf(reason, sizeof reason, "refused: it is %s", own.what);
+bool RefuseAs(const char* what) {
+  std::snprintf(reason, sizeof reason, "refused: it is %s", what);
   return true;
 }
 
-// True, with the reason, when `path` names one of the own files.
+// True, with the reason, when `path` (as the user wrote it) names one of the
+// guarded files.
 bool RefuseOwnName(const char* path) {
-  char resolved[names::kPathMax], own[names::kPathMax];
-  if (!names::Resolve(path, resolved, sizeof resolved)) return false;
-  for (std::size_t i = 0; i < own_count; ++i) {
-    if (names::Resolve(own_files[i].name, own, sizeof own) && OneFile(resolved, own)) return RefuseAs(own_files[i]);
+  const std::size_t n = GuardedNow();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (OneFile(path, guarded[i].path)) return RefuseAs(guarded[i].what);
   }
   return false;
 }
 
-// True, with the reason, when the open descriptor `fd` is one of the own
+// True, with the reason, when the open descriptor `fd` is one of the guarded
 // files: a link or another name that the names alone did not show.
 bool RefuseOwnOpened(int fd) {
   struct stat st, own_st;
-  char own[names::kPathMax];
   if (fd < 0 || fstat(fd, &st) != 0) return false;
-  for (std::size_t i = 0; i < own_count; ++i) {
-    if (names::Resolve(own_files[i].name, own, sizeof own) && stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev &&
-        own_st.st_ino == st.st_ino) {
-      return RefuseAs(own_files[i]);
+  const std::size_t n = GuardedNow();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (stat(guarded[i].path, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino) {
+      return RefuseAs(guarded[i].what);
     }
   }
   return false;
 }
 
-// True, with the reason, when `file` exists and is not a PDF: the sheet
-// program would replace it.
-bool RefuseNonPdf(const char* file) {
+// A block device is a disk, never a printer: it is not even opened.
+bool IsBlockDevice(const char* path) {
   struct stat st;
-  if (stat(file, &st) != 0) {
-    if (errno == ENOENT) return false;
-    std::snprintf(reason, sizeof reason, "refused: it cannot be looked at: %s", std::strerror(errno));
-    return true;
+  return stat(path, &st) == 0 && S_ISBLK(st.st_mode);
+}
+
+bool RefuseBlockDevice() {
+  SetReason("refused: it is a block device (a disk), not a printer");
+  return true;
+}
+
+// True, with the reason, when `file` exists and is neither empty nor a PDF:
+// the sheet program would replace it.
+bool RefuseNonPdf(const char* file) {
+  int error = 0;
+  const filekind::Kind found = filekind::Of(file, error);
+  if (filekind::MayReplace(found, filekind::Kind::kPdf)) return false;
+  if (found == filekind::Kind::kUnknown) {
+    std::snprintf(reason, sizeof reason, "refused: it cannot be looked at: %s", std::strerror(error));
+  } else {
+    SetReason("refused: it exists and is not a PDF");
   }
-  bool pdf = false;
-  if (S_ISREG(st.st_mode)) {  // nothing else is opened: a FIFO or a device is no PDF
-    const int fd = open(file, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      std::snprintf(reason, sizeof reason, "refused: it cannot be read: %s", std::strerror(errno));
-      return true;
-    }
-    char head[5];
-    pdf = pread(fd, head, sizeof head, 0) == sizeof head && std::memcmp(head, "%PDF-", sizeof head) == 0;
-    close(fd);
-  }
-  if (!pdf) SetReason("refused: it exists and is not a PDF");
-  return !pdf;
+  return true;
 }
 
 // --- A file or device ---
@@ -147,25 +178,36 @@ void MakeRaw(int fd) {
   tcsetattr(fd, TCSANOW, &tio);
 }
 
-// Opens the printer; `create` makes a missing file (never under /dev).
+// Opens the printer, its path as the user wrote it; `create` makes a missing
+// file (never under /dev). A block device is left closed.
 void OpenDevice(bool create = true) {
   if (printer_fd >= 0) close(printer_fd);
   printer_fd = -1;
   regular = false;
-  char path[names::kPathMax];
-  if (given_too_long || !names::Resolve(target, path, sizeof path)) {
+  if (given_too_long) {
     open_error = ENAMETOOLONG;
     return;
   }
+  if (IsBlockDevice(target)) {
+    open_error = ENOTTY;
+    return;
+  }
   int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  if (create && !UnderDev(path)) flags |= O_CREAT;
-  printer_fd = open(path, flags, 0666);
+  if (create && !UnderDev(target)) flags |= O_CREAT;
+  printer_fd = open(target, flags, 0666);
   if (printer_fd < 0) {
     open_error = errno;
     return;
   }
   struct stat st;
-  regular = fstat(printer_fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool known = fstat(printer_fd, &st) == 0;
+  if (known && S_ISBLK(st.st_mode)) {  // put there since the look above
+    close(printer_fd);
+    printer_fd = -1;
+    open_error = ENOTTY;
+    return;
+  }
+  regular = known && S_ISREG(st.st_mode);
   if (isatty(printer_fd)) MakeRaw(printer_fd);
 }
 
@@ -415,6 +457,7 @@ bool Refused() {
       return RefuseOwnName(target) || RefuseNonPdf(target);
     case Kind::kDevice:
       if (!given_too_long && RefuseOwnName(target)) return true;
+      if (!given_too_long && IsBlockDevice(target)) return RefuseBlockDevice();
       OpenForUse();
       return RefuseOwnOpened(printer_fd);
   }
@@ -450,6 +493,8 @@ void KeepPrinterOff(const OwnFile* files, std::size_t count) {
   own_count = count;
 }
 
+void KeepPrinterOffDisc(const char* disc_folder) { disc = disc_folder; }
+
 const char* PrinterName() { return given; }
 
 const char* PrinterReason() { return reason; }
@@ -461,12 +506,10 @@ bool PrinterQueueDriver(const char*& queue, const char*& driver) {
 }
 
 bool PrinterDeviceDown() {
-  char path[names::kPathMax];
-  if (kind != Kind::kDevice || printer_fd >= 0 || given_too_long || !names::Resolve(target, path, sizeof path)) {
-    return false;
-  }
+  if (kind != Kind::kDevice || printer_fd >= 0 || given_too_long) return false;
+  if (IsBlockDevice(target)) return RefuseBlockDevice();
   struct stat st;
-  if (!UnderDev(path) && (stat(path, &st) != 0 || S_ISREG(st.st_mode))) return false;
+  if (!UnderDev(target) && (stat(target, &st) != 0 || S_ISREG(st.st_mode))) return false;
   SetReason(std::strerror(open_error));
   return true;
 }

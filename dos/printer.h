@@ -1,10 +1,13 @@
-// The printer LPT1, named by LABRIX_PRINTER (/dev/lp0 by default):
+// The printer LPT1, named by LABRIX_PRINTER (/dev/lp0 by default). The
+// names are POSIX paths, taken as written: the case rule of the program's
+// own files is not theirs.
 // - a file or device path. A device is opened once at start; a failure to
 //   open shows at the first write. A regular file is created when missing
 //   and appended to, opened again at each print run and each line feed, so a
 //   file removed meanwhile is made anew; a path under /dev is never created;
 //   a terminal device (a serial printer) is switched to raw with CLOCAL, so
-//   every byte reaches the printer unchanged. Each line goes out with its
+//   every byte reaches the printer unchanged. A block device is a disk and
+//   never a printer: it is not opened, and refused. Each line goes out with its
 //   CR LF and must be taken within the line limit (10 s), else the write has
 //   failed.
 // - "cups:QUEUE" ("cups:" the default destination): each print run is one
@@ -37,8 +40,11 @@ struct OwnFile {
 // A printer file or a pdf: FILE that is one of `files` (kept, not copied), by
 // the name rule (a name in the same folder equal but for case) or by device
 // and inode, is refused at each print run and each line feed; so is a pdf:
-// FILE that exists and is not a PDF.
+// FILE that exists and is neither empty nor a PDF.
 void KeepPrinterOff(const OwnFile* files, std::size_t count);
+// The same for the call database of the disc in the folder `disc` (kept, not
+// copied) and the record file its path file names, looked up at each check.
+void KeepPrinterOffDisc(const char* disc);
 
 // The printer as the user named it: LABRIX_PRINTER as given, or /dev/lp0.
 const char* PrinterName();
@@ -54,7 +60,8 @@ bool PrinterQueueDriver(const char*& queue, const char*& driver);
 
 // True when the printer is a device (a path under /dev, or one that names
 // something other than a regular file) that could not be opened at start,
-// with PrinterReason set: a file is made at the print run, a device never.
+// or a block device, which is never opened, with PrinterReason set: a file
+// is made at the print run, a device never.
 bool PrinterDeviceDown();
 
 // Starts a print run; a refused printer fails every line of it.

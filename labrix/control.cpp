@@ -118,6 +118,19 @@ void OpenErrorDialog() {
   ExitWith("Program Halted with ERROR code 1", 1);
 }
 
+[[noreturn]] void LabelFileIsCallList() {
+  OpenErrorDialog();
+  console::WriteLn("LABRIX.LBL is the call list TOLV.LBL: one file.");
+  console::WriteLn("Remove LABRIX.LBL (a link to it) and start again.");
+  console::WriteLn();
+  console::WriteLn("Press any key");
+  FallingTone();
+  WaitKey();
+  screen::CloseWindow();
+  ExitScreen();
+  ExitWith("Program Halted with ERROR code 1", 1);
+}
+
 // "Found " and the absolute path of `name`, as on disk.
 void ShowFound(const char* name, bool line_end) {
   dos::PathText full;
@@ -169,6 +182,7 @@ void ParseOptions() {
   SoundSwitch.Clear();
   if (arg_count < 2) MissingParameter();
   CdromDrive = arg_values[1];
+  dos::KeepPrinterOffDisc(CdromDrive.CStr());
   for (int i = 2; i <= 4 && i < arg_count; ++i) {
     const char* p = arg_values[i];
     if (std::strcmp(p, "1") == 0) {
@@ -206,6 +220,11 @@ void StartupChecks() {
   }
   console::Delay(800);
   screen::CloseWindow();
+}
+
+void KeepCallListApart() {
+  // Labels appended to the call list would replace the calls read from it.
+  if (dos::SameFile("LABRIX.LBL", "TOLV.LBL")) LabelFileIsCallList();
 }
 
 void LockLabelFile() {
@@ -338,6 +357,7 @@ void WriteFileText(const char* utf8) {
   ParseOptions();
   screen::SetupScreen();
   StartupChecks();
+  KeepCallListApart();
   LockLabelFile();
   ReadCallList();
   Beep();

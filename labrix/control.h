@@ -29,6 +29,9 @@ void BindFiles();
 void TrimStartDir();
 void ParseOptions();
 void StartupChecks();
+// Ends the program, before anything is written, when the label file is the
+// call list (a link or a hard link to it).
+void KeepCallListApart();
 // Takes the label file's lock for the rest of the run, or ends the program
 // when another instance holds it.
 void LockLabelFile();

@@ -53,8 +53,8 @@ constexpr infoword::ProgramHelp kHelp{
     "Q quit; Esc then A stops a search or a print run.\n"
     "\n"
     "The printer is LABRIX_PRINTER: a file, a device, cups:QUEUE or pdf:FILE\n"
-    "(/dev/lp0 by default). qlook is looked for in the current folder, along PATH\n"
-    "and beside labrix. See man labrix.\n",
+    "(/dev/lp0 by default). qlook and lblsheet are looked for beside labrix, then\n"
+    "along PATH. See man labrix.\n",
     kOptions,
     kExits,
 };

@@ -101,8 +101,8 @@ bool IsBlankAddress(const dos::Text<31> (&lines)[3]) {
 }
 
 void FindProgram(const char* name, dos::PathText& found) {
-  dos::FSearch(name, dos::GetEnv(dos::Setting::kPath), found);
-  if (found.Empty()) dos::FSearchOwnFolder(name, found);
+  dos::FSearchOwnFolder(name, found);
+  if (found.Empty()) dos::FSearch(name, dos::GetEnv(dos::Setting::kPath), found);
 }
 
 void FindLookup(dos::PathText& found) { FindProgram("qlook", found); }

@@ -28,9 +28,9 @@ Answer CaptureAnswer();
 bool IsBlankAddress(const dos::Text<31> (&lines)[3]);
 
 // A helper program as the label program looks for it: the executable `name`
-// in the current directory, then along PATH, then in the folder holding
-// labrix itself; empty when it is nowhere (as found: relative where the PATH
-// entry is).
+// in the folder holding labrix itself, then along PATH (the current folder
+// only where PATH names it); empty when it is nowhere (as found: relative
+// where the PATH entry is).
 void FindProgram(const char* name, dos::PathText& found);
 // The lookup program, "qlook".
 void FindLookup(dos::PathText& found);

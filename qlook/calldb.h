@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "dos/cruntime.h"
+#include "dos/pathfile.h"
 
 // The database path under the current directory, the root of the disc.
-constexpr const char* DefaultDatabasePath = "cdb0/quorbit.129";
+constexpr const char* DefaultDatabasePath = pathfile::kDatabasePath;
 
 constexpr std::size_t RecordSize = 129;
 constexpr std::int32_t RecordCount = 515000;

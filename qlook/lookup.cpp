@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dos/pathfile.h"
+
 char RecordBuffer[RecordSize];
 TextFile Database;
 std::int32_t SearchCount = RecordCount;
@@ -111,28 +113,16 @@ bool ReadPromptLine() {
   return read_any;
 }
 
+static_assert(LineMax == pathfile::kHeadSize, "the head is read into LineBuffer");
+
 // The head of the database file, as text: cut at the first LF, then at the
 // first CR. Returns the number of bytes read.
 std::size_t ReadHead(TextFile& file) {
   std::size_t got = ReadText(file, LineBuffer, LineMax);
   LineBuffer[got] = '\0';
-  if (char* lf = std::strchr(LineBuffer, '\n')) *lf = '\0';
-  if (char* cr = std::strchr(LineBuffer, '\r')) *cr = '\0';
+  pathfile::CutLine(LineBuffer);
   return got;
 }
-
-// The path a path file names, on this system: a drive-qualified path is
-// taken under the current directory (the drive's root), without its drive
-// letter, colon and leading separators; an absolute path stays as it is.
-// A line cut before its second byte names the empty path, which opens nothing.
-const char* PathFileTarget() {
-  if (LineBuffer[0] == '/' || LineBuffer[0] == '\0') return LineBuffer;
-  const char* rest = LineBuffer + 2;
-  while (*rest == '/' || *rest == '\\') ++rest;
-  return *rest ? rest : ".";
-}
-
-bool IsPathFile(std::size_t head_bytes) { return head_bytes >= 2 && (LineBuffer[1] == ':' || LineBuffer[0] == '/'); }
 
 void CountRecords() {
   std::int64_t whole = Database.size / static_cast<std::int64_t>(RecordSize);
@@ -173,13 +163,13 @@ void WriteBanner() {
 }
 
 bool OpenCallDatabase() {
-  if (!OpenText(Database, DefaultDatabasePath)) {
+  if (!OpenText(Database, pathfile::kDatabasePath)) {
     WriteOpenFailure("*** Could not find Quorbit file");
     return false;
   }
-  if (IsPathFile(ReadHead(Database))) {
+  if (pathfile::IsPathFile(LineBuffer, ReadHead(Database))) {
     CloseText(Database);
-    if (!OpenText(Database, PathFileTarget())) {
+    if (!OpenText(Database, pathfile::Target(LineBuffer))) {
       WriteOpenFailure("*** Could not open Quorbit file");
       return false;
     }

@@ -1,9 +1,16 @@
 // Files replaced whole or not at all: the bytes go to a temporary file beside
 // the target, which is renamed over it once everything is written and on the
 // disc, so that a reader never sees half a file and a failure leaves the old
-// one. A failure, Discard, and (after CatchSignals) SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT remove the temporary file. Only a regular file is replaced: a rename
-// over a device, a FIFO or a folder would put a file in its place.
+// one. The temporary file is made without a name (O_TMPFILE), so that a
+// program killed while it writes leaves nothing behind; only when it is
+// whole is it linked under its temporary name and at once renamed over the
+// target, with every signal held off between the two, so that a kill -9 can
+// leave at most that one name, for that instant. Where the folder's file
+// system makes no file without a name (NFS, vfat, older overlay file
+// systems) the temporary file has its name from the start; then a failure,
+// Discard, and (after CatchSignals) SIGINT, SIGTERM, SIGHUP or SIGQUIT
+// remove it. Only a regular file is replaced: a rename over a device, a
+// FIFO or a folder would put a file in its place.
 #pragma once
 
 #include <limits.h>
@@ -24,10 +31,12 @@ enum class Failed {
 
 struct File {
   char path[PATH_MAX] = {};  // the target
-  char temp[PATH_MAX] = {};
+  char temp[PATH_MAX] = {};  // the temporary name, the file's now or the one it is to be linked under
   int fd = -1;
-  int slot = -1;  // where the signal handler finds the temporary name
-  int error = 0;  // errno of the first failure, 0 while all went well
+  int slot = -1;         // where the signal handler finds the temporary name
+  bool unnamed = false;  // made without a name, linked only by Commit
+  bool flushed = false;  // on the disc, ready for Commit
+  int error = 0;         // errno of the first failure, 0 while all went well
   Failed failed = Failed::kNothing;
 };
 
@@ -37,23 +46,26 @@ struct File {
 void CatchSignals();
 
 // Opens the temporary file for `path`, refusing a target that exists and is
-// not a regular file. Its name is `path`'s own behind a dot, shortened where
-// that would pass the longest name a folder holds. It gets the permissions of the file it
-// replaces, or `mode` less the umask for a new one, as open(2) gives. False
-// with `error` and `failed` set, nothing left behind.
+// not a regular file. Its name is `path`'s own behind a dot and before six
+// random characters, shortened where that would pass the longest name a
+// folder holds. It gets the permissions of the file it replaces, or `mode`
+// less the umask for a new one, as open(2) gives. False with `error` and
+// `failed` set, nothing left behind.
 bool Begin(File& file, const char* path, mode_t mode);
 
 // Appends bytes; the first failure is kept for Close and Commit to report.
 void Write(File& file, const void* data, std::size_t size);
 
-// Flushes the temporary file to the disc and closes it, so that Commit only
-// has to rename; for all of several files to be ready before any replaces
-// its target. False (the temporary file removed) on any failure so far.
+// Flushes the temporary file to the disc (and closes one that has a name),
+// so that Commit only has to link and rename; for all of several files to be
+// ready before any replaces its target. False (the temporary file removed)
+// on any failure so far.
 bool Close(File& file);
 
-// Closes the file where Close was not called, and renames it over the target,
-// unless the target has become something other than a regular file since
-// Begin. False with the reason, the temporary file removed.
+// Closes the file where Close was not called, and renames it over the target
+// (a file without a name is linked under its temporary name first), unless
+// the target has become something other than a regular file since Begin.
+// False with the reason, the temporary file removed.
 bool Commit(File& file);
 
 // Removes a temporary file not committed; nothing for one never begun.

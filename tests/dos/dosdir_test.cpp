@@ -56,7 +56,7 @@ TEST_F(DosDirTest, GetDirGivesTheDirectoryAsOnDisk) {
   EXPECT_EQ(std::string(dir.CStr()), "/");
 }
 
-TEST_F(DosDirTest, FSearchTriesTheCurrentDirectoryThenEachPathEntry) {
+TEST_F(DosDirTest, FSearchTriesEachPathEntryAndTheCurrentDirectoryOnlyWhereNamed) {
   for (const char* d : {"bin one", "bin two", "empty", "noexec", "isdir"}) ASSERT_EQ(mkdir(d, 0755), 0);
   MakeProgram("bin two/QLOOK");
   MakeProgram("noexec/qlook", 0644);
@@ -69,9 +69,14 @@ TEST_F(DosDirTest, FSearchTriesTheCurrentDirectoryThenEachPathEntry) {
   dos::FSearch("qlook", (d + "/noexec:" + d + "/isdir").c_str(), found);
   EXPECT_TRUE(found.Empty());
 
+  // A program dropped into the current directory is not run by chance.
   MakeProgram("qlook");
   dos::FSearch("qlook", (d + "/bin two").c_str(), found);
-  EXPECT_EQ(std::string(found.CStr()), "qlook");  // the current directory first
+  EXPECT_EQ(std::string(found.CStr()), d + "/bin two/QLOOK");
+  dos::FSearch("qlook", (d + "/noexec::" + d + "/bin two").c_str(), found);
+  EXPECT_EQ(std::string(found.CStr()), "qlook");  // an empty entry names it
+  dos::FSearch("qlook", (d + "/noexec").c_str(), found);
+  EXPECT_TRUE(found.Empty());
 }
 
 TEST_F(DosDirTest, FExpandGivesAnAbsolutePathAsOnDisk) {

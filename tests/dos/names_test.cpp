@@ -47,6 +47,39 @@ TEST_F(NamesTest, MissingComponentsKeepTheirWrittenNames) {
   EXPECT_EQ(Resolve("/none/Deeper/x"), "/none/Deeper/x");
 }
 
+// A POSIX path naming one of the programs' own files: only its last name is
+// matched whatever its case, in the folder as written.
+TEST_F(NamesTest, ResolveLastMatchesTheLastNameAloneInTheFolderAsWritten) {
+  MakeDir("Run");
+  MakeFile("Run/tolv.lbl");
+  MakeFile("Run/Tolv.Lbl");
+  MakeFile("Run/LABRIX.LBL");
+  const struct {
+    std::string path, resolved;
+  } cases[] = {
+      {"/Run/TOLV.LBL", "/Run/Tolv.Lbl"},  // the smallest match
+      {"/Run/tolv.lbl", "/Run/tolv.lbl"},  // the exact name
+      {"/run/TOLV.LBL", "/run/TOLV.LBL"},  // the folder is not matched
+      {"/Run/labrix.prt", "/Run/labrix.prt"},
+      {"/Run\\labrix.lbl", "/Run\\labrix.lbl"},  // '\\' is a character of the name
+      {"/Run/", "/Run/"},
+  };
+  for (const auto& c : cases) {
+    char out[names::kPathMax];
+    ASSERT_TRUE(names::ResolveLast((root_ + c.path).c_str(), out, sizeof out)) << c.path;
+    EXPECT_EQ(std::string(out), root_ + c.resolved) << c.path;
+  }
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(root_ + "/Run");
+  char out[names::kPathMax];
+  EXPECT_TRUE(names::ResolveLast("labrix.lbl", out, sizeof out));
+  std::filesystem::current_path(before);
+  EXPECT_STREQ(out, "LABRIX.LBL");
+  char small[8];
+  EXPECT_FALSE(names::ResolveLast("abcdefghij", small, sizeof small));
+  EXPECT_STREQ(small, "");
+}
+
 TEST_F(NamesTest, DotsAndRepeatedSeparatorsPassThrough) {
   MakeDir("A");
   MakeFile("A/f");

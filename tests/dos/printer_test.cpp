@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,8 @@ class PrinterTest : public dostest::ScratchDir {
  protected:
   void TearDown() override {
     dos::printer_testing::ClosePrinter();
+    dos::KeepPrinterOff(nullptr, 0);
+    dos::KeepPrinterOffDisc(nullptr);
     dos::printer_testing::SetLineLimitMs(10000);
     unsetenv("LABRIX_PRINTER");
     ScratchDir::TearDown();
@@ -47,12 +50,21 @@ TEST_F(PrinterTest, RegularFileIsCreatedOrAppendedTo) {
   dos::PrinterLineFeed();
   EXPECT_EQ(ReadFile("printer.out"), "\x0E* N0CALL *\r\n\r\n");
 
+  // The name is a POSIX path, taken as written: neither another case nor a
+  // '\\' finds another file.
   dos::printer_testing::ClosePrinter();
   WriteFile("PRINTER.OUT", "earlier\r\n");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
   ASSERT_EQ(unlink("printer.out"), 0);
-  Open("printer.out");  // the existing file, whatever the case, is kept
-  EXPECT_TRUE(dos::TryPrinterLn(dos::Text<8>("NAME")));
-  EXPECT_EQ(ReadFile("PRINTER.OUT"), "earlier\r\nNAME\r\n");
+  for (const char* name : {"printer.out", "sub\\out"}) {
+    Open(name);
+    dos::BeginPrintRun();
+    EXPECT_TRUE(dos::TryPrinterLn(dos::Text<8>("NAME")));
+    EXPECT_EQ(ReadFile(name), "NAME\r\n");
+    dos::printer_testing::ClosePrinter();
+  }
+  EXPECT_EQ(ReadFile("PRINTER.OUT"), "earlier\r\n");
+  EXPECT_FALSE(Exists("sub/out"));
 }
 
 // A name longer than a path is shown cut and fails as a name too long, at
@@ -154,18 +166,31 @@ const dos::OwnFile kOwnFiles[] = {
     {"temp.dat", "the capture file TEMP.DAT"},
 };
 
-// The program's own files as a printer file, however they are named: a run
-// refuses every line and says why, a line feed is a device write fault, and
-// none of them is written (nor made, where it is missing).
-TEST_F(PrinterTest, TheProgramsOwnFilesAreNeverPrintedInto) {
+// The program's own files and the disc's call database as a printer file,
+// however they are named, and a block device: a run refuses every line and
+// says why, a line feed is a device write fault, and none of them is written
+// (nor made, where it is missing).
+TEST_F(PrinterTest, TheProgramsOwnFilesTheDiscAndDisksAreNeverPrintedInto) {
   const std::string labels = "\x0E* K0AAA *\r\n";
   const std::string calls = "1$K0AAA$x\r\n";
+  const std::string path_file = "G:\\Records\\Calls.129\r\n";
+  const std::string records(2 * 129, 'R');
   ASSERT_TRUE(WriteFile("LABRIX.LBL", labels));
   ASSERT_TRUE(WriteFile("TOLV.LBL", calls));
   ASSERT_EQ(mkdir("sub", 0755), 0);
   ASSERT_EQ(link("TOLV.LBL", "sub/calls"), 0);
   ASSERT_EQ(symlink("../LABRIX.LBL", "sub/labels"), 0);
   ASSERT_EQ(symlink("temp.dat", "capture"), 0);  // dangling until the first lookup
+  // The disc's database is a path file naming its record file.
+  ASSERT_EQ(mkdir("disc", 0755), 0);
+  ASSERT_EQ(mkdir("disc/CDB0", 0755), 0);
+  ASSERT_EQ(mkdir("disc/records", 0755), 0);
+  ASSERT_TRUE(WriteFile("disc/CDB0/QUORBIT.129", path_file));
+  ASSERT_TRUE(WriteFile("disc/records/calls.129", records));
+  ASSERT_EQ(symlink("disc/records/calls.129", "records"), 0);
+  // A block device that is no disk of this machine: were it opened, the open
+  // would fail, and no byte could reach a disk.
+  const bool block = mknod("blk", S_IFBLK | 0600, makedev(240, 0)) == 0;
   struct Case {
     std::string printer;
     const char* reason;
@@ -175,14 +200,20 @@ TEST_F(PrinterTest, TheProgramsOwnFilesAreNeverPrintedInto) {
       {"./labrix.lbl", "refused: it is the label file LABRIX.LBL"},
       {dir_ + "/sub/../Labrix.Lbl", "refused: it is the label file LABRIX.LBL"},
       {"sub/labels", "refused: it is the label file LABRIX.LBL"},
-      {"sub\\calls", "refused: it is the call list TOLV.LBL"},
+      {"sub/calls", "refused: it is the call list TOLV.LBL"},
       {"TEMP.DAT", "refused: it is the capture file TEMP.DAT"},  // missing: by the name alone
       {"capture", "refused: it is the capture file TEMP.DAT"},
+      {"disc/CDB0/QUORBIT.129", "refused: it is the disc's call database"},
+      {"disc/records/calls.129", "refused: it is the disc's call database"},
+      {"records", "refused: it is the disc's call database"},
+      {block ? "blk" : "", "refused: it is a block device (a disk), not a printer"},
   };
   for (const Case& c : cases) {
+    if (c.printer.empty()) continue;  // no device can be made here
     SCOPED_TRACE(c.printer);
     Open(c.printer);
     dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
+    dos::KeepPrinterOffDisc("disc");
     dos::BeginPrintRun();
     EXPECT_FALSE(dos::TryPrinterLn(dos::Text<8>("K0AAA")));
     EXPECT_STREQ(dos::PrinterReason(), c.reason);
@@ -193,8 +224,19 @@ TEST_F(PrinterTest, TheProgramsOwnFilesAreNeverPrintedInto) {
     EXPECT_EQ(ReadFile("TOLV.LBL"), calls);
     EXPECT_EQ(ReadFile("temp.dat"), "");
     EXPECT_FALSE(Exists("TEMP.DAT"));
+    EXPECT_EQ(ReadFile("disc/CDB0/QUORBIT.129"), path_file);
+    EXPECT_EQ(ReadFile("disc/records/calls.129"), records);
     dos::printer_testing::ClosePrinter();
   }
+  // A block device is known for no printer before any run, as a device
+  // that did not open is.
+  if (block) {
+    Open("blk");
+    EXPECT_TRUE(dos::PrinterDeviceDown());
+    EXPECT_STREQ(dos::PrinterReason(), "refused: it is a block device (a disk), not a printer");
+    dos::printer_testing::ClosePrinter();
+  }
+
   // Another file beside them is printed to.
   Open("labels.prn");
   dos::KeepPrinterOff(kOwnFiles, std::size(kOwnFiles));
@@ -323,8 +365,8 @@ TEST_F(PdfPrinterTest, FailuresKeepTheRunAndSayWhy) {
 }
 
 // A pdf: FILE that is one of the program's own files, or that exists and is
-// not a PDF, is refused before the sheet program could replace it; a PDF
-// and a new name are laid out.
+// not a PDF, is refused before the sheet program could replace it; a PDF,
+// an empty file and a new name are laid out.
 TEST_F(PdfPrinterTest, AnOwnFileOrAFileThatIsNotAPdfIsRefused) {
   ASSERT_TRUE(WriteFile("LABRIX.LBL", "\x0E* K0AAA *\r\n"));
   ASSERT_TRUE(WriteFile("TOLV.LBL", "1$K0AAA$x\r\n"));
@@ -341,7 +383,7 @@ TEST_F(PdfPrinterTest, AnOwnFileOrAFileThatIsNotAPdfIsRefused) {
       {"pdf:./tolv.lbl", "refused: it is the call list TOLV.LBL"},
       {"pdf:TEMP.DAT", "refused: it is the capture file TEMP.DAT"},
       {"pdf:notes.txt", "refused: it exists and is not a PDF"},
-      {"pdf:empty.pdf", "refused: it exists and is not a PDF"},
+      {"pdf:empty.pdf", nullptr},                               // as mktemp leaves one
       {"pdf:fifo.pdf", "refused: it exists and is not a PDF"},  // never opened: no wait
       {"pdf:old.pdf", nullptr},
       {"pdf:new.pdf", nullptr},

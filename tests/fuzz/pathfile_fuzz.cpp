@@ -1,7 +1,8 @@
 // Opening the call database when its head holds any bytes: a head that is
 // not a path file leaves the file itself open as the record file; a path
 // file opens what it names or fails with its one message; nothing else is
-// ever written.
+// ever written. The label program's view of the disc names the same record
+// file whenever the lookup program opened one.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/pathfile.h"
 #include "qlook/lookup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -92,12 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dup2(saved, STDOUT_FILENO);
   close(saved);
   const std::int64_t opened_size = Database.size;
+  // The label program, reading the same head, knows the same record file.
+  char record[4096];
+  const bool known = pathfile::RecordFile(".", record, sizeof record);
+  struct stat opened_st, known_st;
+  const bool same = opened && known && fstat(Database.fd, &opened_st) == 0 && stat(record, &known_st) == 0 &&
+                    opened_st.st_dev == known_st.st_dev && opened_st.st_ino == known_st.st_ino;
   CloseText(Database);
   const std::string out = fuzz::TakeOutput(out_fd);
 
   const std::string detail = "head " + fuzz::Escape(head) + " output " + fuzz::Escape(out);
   if (opened) {
     FUZZ_CHECK(out.empty(), detail);
+    FUZZ_CHECK(same, detail + " record file " + (known ? record : "unknown"));
   } else {
     FUZZ_CHECK(path_file, detail);
     FUZZ_CHECK(out == "\r\n*** Could not open Quorbit file\r\n", detail);

@@ -163,11 +163,11 @@ TEST_F(StartupTest, AllFoundAndTheLabelFileCreated) {
 TEST_F(StartupTest, AnExistingLabelFileIsShownAndNamesKeepTheirCaseOnDisk) {
   WriteFile("tolv.lbl", "");
   WriteFile("Labrix.Lbl", "x");
-  MakeLookup(".", "exit 0\n");  // the current directory only; PATH names no lookup program
+  MakeLookup("bin", "exit 0\n");
   EXPECT_EQ(Run(StartupChecks), -1);
   const Shot& s = LastShot([](const Shot& s) { return s.Char(18, 6) == 0xC9; });
   EXPECT_EQ(CheckRow(s, 1), Pad("Found " + dir + "/tolv.lbl"));
-  EXPECT_EQ(CheckRow(s, 2), Pad("Found " + dir + "/qlook"));
+  EXPECT_EQ(CheckRow(s, 2), Pad("Found " + dir + "/bin/qlook"));
   EXPECT_EQ(CheckRow(s, 3), Pad("Found " + dir + "/Labrix.Lbl"));
   EXPECT_EQ(ReadFile("Labrix.Lbl"), "x");
 }

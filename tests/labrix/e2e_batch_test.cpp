@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,12 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/labrix/e2e_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/cupsserver.h"
+#include "tests/support/files.h"
 #include "tests/support/pdf.h"
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
@@ -579,6 +582,126 @@ TEST_F(E2eBatch, EachEndingHasItsCodeAndItsWindowsLines) {
     }
     EXPECT_FALSE(Exists("temp.dat"));
   }
+}
+
+// Every regular file under `dir` by its path there, but the linked system
+// tools.
+std::map<std::string, std::string> AllFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = fs::relative(it->path(), dir);
+    if (name == "tools") it.disable_recursion_pending();
+    if (fs::is_regular_file(it->symlink_status())) files[name] = testsupport::ReadFile(it->path());
+  }
+  return files;
+}
+
+// The printer is a POSIX path, taken as written; the disc's call database
+// (by the name rule, by a link, through a path file) and a block device are
+// refused with the printer window's lines, a block device before anything is
+// emptied or looked up. Every other file stays as it was.
+TEST_F(E2eBatch, APrinterIsTakenAsWrittenAndIsNeverTheDiscOrADisk) {
+  WriteFile("TOLV.LBL", kCalls);
+  WriteFile("LABELS.PRN", "printed before\r\n");
+  const testsupport::ChildResult printed = Batch({"disc"}, {"LABRIX_PRINTER=labels.prn"});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(ReadFile("LABELS.PRN"), "printed before\r\n");
+  EXPECT_EQ(ReadFile("labels.prn"), ReadFile("LABRIX.LBL"));
+  EXPECT_EQ(ReadFile("labels.prn").substr(0, kK0AAA.size()), kK0AAA);
+
+  // A second disc folder whose path file names the first one's records.
+  fs::create_directories(dir + "/copy/CDB0");
+  WriteFile("copy/CDB0/QUORBIT.129", dir + "/disc/cdb0/quorbit.129\n");
+  fs::create_symlink("disc/cdb0/quorbit.129", dir + "/records");
+  // A block device that is no disk of this machine: even opened, it could
+  // take no byte.
+  const bool block = mknod((dir + "/blk").c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
+  const std::string database = "refused: it is the disc's call database";
+  const struct {
+    std::string printer, disc, reason;
+    bool before_search;
+  } cases[] = {
+      {"disc/cdb0/quorbit.129", "disc", database, false},
+      {"./disc/cdb0/QUORBIT.129", "disc", database, false},
+      {"records", "disc", database, false},
+      {"disc/cdb0/quorbit.129", "copy", database, false},
+      {"copy/CDB0/QUORBIT.129", "copy", database, false},
+      {block ? "blk" : "", "disc", "refused: it is a block device (a disk), not a printer", true},
+  };
+  for (const auto& c : cases) {
+    if (c.printer.empty()) continue;  // no device can be made here
+    SCOPED_TRACE(c.printer + " on " + c.disc);
+    WriteFile("LABRIX.LBL", "old\r\n");
+    std::map<std::string, std::string> before = AllFiles(dir);
+    const testsupport::ChildResult r = Batch({c.disc}, {"LABRIX_PRINTER=" + c.printer});
+    EXPECT_EQ(r.status, 12) << r.err;
+    std::vector<std::string> lines = Lines(r.err);
+    if (lines.size() > 3) lines.erase(lines.begin(), lines.end() - 3);
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"labrix: Printer not ready.", "labrix: " + c.printer, "labrix: " + c.reason}))
+        << r.err;
+    std::map<std::string, std::string> after = AllFiles(dir);
+    if (!c.before_search) {  // emptied and searched: the run's own labels
+      EXPECT_EQ(after["LABRIX.LBL"].substr(0, kK0AAA.size()), kK0AAA);
+      before.erase("LABRIX.LBL");
+      after.erase("LABRIX.LBL");
+    }
+    EXPECT_TRUE(after == before);
+  }
+}
+
+// A label file that is the call list, by a symbolic or a hard link, is
+// refused at start, before anything is written, with the window's lines and
+// exit code 1; at the keyboard too.
+TEST_F(E2eBatch, ALabelFileThatIsTheCallListIsRefusedBeforeAnythingIsWritten) {
+  const std::vector<std::string> refused = {"labrix: LABRIX.LBL is the call list TOLV.LBL: one file.",
+                                            "labrix: Remove LABRIX.LBL (a link to it) and start again."};
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    fs::remove(dir + "/LABRIX.LBL");
+    WriteFile("TOLV.LBL", kCalls);
+    if (hard) {
+      fs::create_hard_link(dir + "/TOLV.LBL", dir + "/LABRIX.LBL");
+    } else {
+      fs::create_symlink("TOLV.LBL", dir + "/LABRIX.LBL");
+    }
+    const std::map<std::string, std::string> before = AllFiles(dir);
+    const testsupport::ChildResult r = Batch({"disc"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Lines(r.err), refused) << r.err;
+    EXPECT_TRUE(AllFiles(dir) == before);
+    EXPECT_FALSE(Exists("printer.out"));
+  }
+  const std::map<std::string, std::string> before = AllFiles(dir);
+  Pty t;
+  Start(t, {"disc", "N"});
+  ASSERT_TRUE(t.WaitForText("LABRIX.LBL is the call list TOLV.LBL: one file.")) << t.Screen();
+  Type(t, "x");
+  EXPECT_EQ(t.WaitExit(), 1);
+  std::map<std::string, std::string> after = AllFiles(dir);
+  after.erase("sound.raw");  // the sound device's
+  EXPECT_TRUE(after == before);
+}
+
+// qlook and lblsheet are found beside labrix, then along PATH: ones dropped
+// into the mailing folder run only where PATH names that folder.
+TEST_F(E2eBatch, ProgramsInTheMailingFolderRunOnlyWherePathNamesIt) {
+  for (const char* name : {"qlook", "lblsheet"}) {
+    WriteFile(name, std::string("#!/bin/sh\necho ") + name + " >> '" + dir + "/dropped.txt'\n");
+    chmod((dir + "/" + name).c_str(), 0755);
+  }
+  WriteFile("TOLV.LBL", kCalls);
+  std::vector<std::string> env = {"LABRIX_PRINTER=printer.out"};
+#ifdef LBLSHEET_EXE
+  env = {"LABRIX_PRINTER=pdf:labels.pdf"};
+#endif
+  const testsupport::ChildResult r = Batch({"disc"}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(Exists("dropped.txt"));
+  EXPECT_EQ(ReadFile("LABRIX.LBL").substr(0, kK0AAA.size()), kK0AAA);
+  env.push_back("PATH=:" + env_path);  // an empty entry names the current folder
+  Batch({"disc"}, env);
+  EXPECT_TRUE(Contains(ReadFile("dropped.txt"), "qlook\n")) << ReadFile("dropped.txt");
 }
 
 TEST_F(E2eBatch, ASecondRunInTheFolderIsRefusedWithItsWindowsLine) {

@@ -67,13 +67,13 @@ TEST_F(E2eSearch, AnInstalledPairFindsEachOtherOffPath) {
   Type(t, "q");
   EXPECT_EQ(t.WaitExit(), 0);
 
-  // A qlook along PATH comes first.
+  // The one beside labrix comes before one along PATH.
   std::filesystem::create_directories(dir + "/path");
   std::filesystem::copy_file(QLOOK_EXE, dir + "/path/qlook");
   env_path = dir + "/path:" + dir + "/tools";
   Pty again;
   ASSERT_TRUE(again.Start({dir + "/bin/labrix", "disc", "N"}, Options()));
-  ASSERT_TRUE(again.WaitForText("Found " + dir + "/path/qlook")) << again.Screen();
+  ASSERT_TRUE(again.WaitForText("Found " + dir + "/bin/qlook")) << again.Screen();
   WaitMenu(again);
   Type(again, "q");
   EXPECT_EQ(again.WaitExit(), 0);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/realclock.h"
 
@@ -155,6 +156,26 @@ std::string CaptureOutput(int fd, const std::function<void()>& body) {
   }
   close(file);
   return bytes;
+}
+
+bool WritesIn(pid_t pid, const std::string& folder) {
+  std::error_code ec;
+  const std::string within = std::filesystem::canonical(folder, ec).string() + "/";
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec)) {
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (ec || target.compare(0, within.size(), within) != 0) continue;
+    std::FILE* info = std::fopen((proc + "/fdinfo/" + fd.path().filename().string()).c_str(), "r");
+    if (!info) continue;
+    unsigned flags = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, info)) {
+      if (std::sscanf(line, "flags: %o", &flags) == 1) break;
+    }
+    std::fclose(info);
+    if ((flags & O_ACCMODE) != O_RDONLY) return true;
+  }
+  return false;
 }
 
 }  // namespace testsupport

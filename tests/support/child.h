@@ -29,6 +29,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const std::string& cw
 // `log`. Its process id, or -1; the caller waits for it.
 pid_t StartChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log);
 
+// Whether process `pid` holds a file open for writing in `folder`, one not
+// yet given a name there too: how a test knows a child has begun to write.
+bool WritesIn(pid_t pid, const std::string& folder);
+
 // Runs `body` in this process with descriptor `fd` (standard output, say)
 // going to a file of its own; what `body` wrote there.
 std::string CaptureOutput(int fd, const std::function<void()>& body);

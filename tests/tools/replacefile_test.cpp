@@ -1,22 +1,32 @@
 // Files replaced whole or not at all, on real files in a scratch folder: the
 // modes they get, failures that leave the old file, several files readied
-// before any is replaced, and the signals that remove what was begun.
+// before any is replaced, a kill -9 that leaves nothing, the signals that
+// remove what was begun, and all of it again on a file system that makes no
+// file without a name.
 #include "tools/replacefile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch.h"
 
@@ -76,6 +86,36 @@ class FileSizeLimit {
   rlimit before_{};
   sighandler_t signal_before_;
 };
+
+// From here on this process's opening of a file without a name fails with
+// `error`, as on a file system that makes none (EOPNOTSUPP) or a kernel that
+// knows no such file (EISDIR). False where it cannot be arranged.
+bool RefuseUnnamedFiles(int error) {
+#if defined(__x86_64__)
+  constexpr unsigned kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
+#else
+  constexpr unsigned kArch = 0;
+#endif
+  if (kArch == 0) return false;
+  constexpr unsigned kUnnamed = O_TMPFILE & ~O_DIRECTORY;
+  // openat(2)'s flags, its third argument (the low half, little-endian).
+  constexpr unsigned kFlags = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlags),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kUnnamed, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 TEST(ReplaceFileTest, ReplacesWholeWithTheModeOfTheFileItReplacesOrTheUmasks) {
   struct Case {
@@ -200,7 +240,7 @@ TEST(ReplaceFileTest, DiscardLeavesTheOldFile) {
   replacefile::File file, never_begun;
   ASSERT_TRUE(replacefile::Begin(file, (dir / "OLD").c_str(), 0666));
   replacefile::Write(file, "new", 3);
-  EXPECT_EQ(Files(dir.path()).size(), 2u);
+  EXPECT_EQ(Files(dir.path()), std::vector<std::string>{"OLD"});  // a file being written has no name yet
   replacefile::Discard(file);
   replacefile::Discard(never_begun);
   EXPECT_EQ(ReadFile(dir / "OLD"), "old");
@@ -240,12 +280,14 @@ TEST(ReplaceFileTest, TwoFilesAreReadiedBeforeEitherIsReplaced) {
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"LIST", "LOG", "THIRD"}));
 }
 
-// The child begins two files, commits one and sends itself `sig`; its wait status.
-int BeginAndSignal(const ScratchDir& dir, int sig, bool ignored) {
+// The child begins two files, commits one and sends itself `sig`; its wait
+// status. `refused`: the errno with which it is refused files without a name.
+int BeginAndSignal(const ScratchDir& dir, int sig, bool ignored, int refused = 0) {
   const pid_t pid = fork();
   if (pid == 0) {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    if (refused && !RefuseUnnamedFiles(refused)) _exit(13);
     if (ignored) signal(sig, SIG_IGN);
     replacefile::CatchSignals();
     replacefile::File done, a, b;
@@ -283,6 +325,81 @@ TEST(ReplaceFileTest, ASignalIgnoredAtTheStartStaysIgnored) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(Files(dir.path()), std::vector<std::string>{"DONE"});
+}
+
+// A kill -9 cannot be caught: what the killed writer leaves is what the
+// folder shows while it writes, a file without a name that goes with it.
+TEST(ReplaceFileTest, AKillWhileWritingLeavesNoFileBehind) {
+  ScratchDir dir;
+  WriteFile(dir / "OUT", "old");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    replacefile::File done, out, fresh;
+    if (!Replace(dir / "DONE", "new", 0666, done)) _exit(10);
+    if (!replacefile::Begin(out, (dir / "OUT").c_str(), 0666)) _exit(11);
+    if (!replacefile::Begin(fresh, (dir / "NEW").c_str(), 0666)) _exit(12);
+    const std::string big(1 << 20, 'n');
+    replacefile::Write(out, big.data(), big.size());
+    replacefile::Write(fresh, big.data(), big.size());
+    if (!replacefile::Close(out)) _exit(13);  // whole and on the disc, not yet committed
+    if (write(ready[1], "w", 1) != 1) _exit(14);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1) << "the writer ended early";
+  close(ready[0]);
+  EXPECT_TRUE(testsupport::WritesIn(pid, dir.path()));
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"DONE", "OUT"}));
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"DONE", "OUT"}));
+  EXPECT_EQ(ReadFile(dir / "OUT"), "old");
+  EXPECT_EQ(ReadFile(dir / "DONE"), "new");
+}
+
+// Where no file can be made without a name, the temporary file has its name
+// from the start, and a replacement, a failure and a signal go as ever.
+TEST(ReplaceFileTest, WithoutFilesWithoutANameTheTemporaryFileIsNamedAndStillRemoved) {
+  for (int refused : {EOPNOTSUPP, EISDIR}) {
+    SCOPED_TRACE(std::strerror(refused));
+    ScratchDir dir;
+    WriteFile(dir / "OUT", "old");
+    chmod((dir / "OUT").c_str(), 0640);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!RefuseUnnamedFiles(refused)) _exit(10);
+      replacefile::File file;
+      if (!replacefile::Begin(file, (dir / "OUT").c_str(), 0666)) _exit(11);
+      replacefile::Write(file, "new", 3);
+      const std::vector<std::string> during = Files(dir.path());
+      if (during.size() != 2 || during[0].rfind(".OUT.", 0) != 0) _exit(12);  // named beside its target
+      if (!replacefile::Commit(file)) _exit(13);
+      replacefile::File missing;
+      if (replacefile::Begin(missing, (dir / "MISSING/OUT").c_str(), 0666) || missing.error != ENOENT) _exit(14);
+      _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed";
+    EXPECT_EQ(Files(dir.path()), std::vector<std::string>{"OUT"});
+    EXPECT_EQ(ReadFile(dir / "OUT"), "new");
+    EXPECT_EQ(ModeOf(dir / "OUT"), 0640u);
+
+    ScratchDir signalled;
+    WriteFile(signalled / "A", "old");
+    const int signal_status = BeginAndSignal(signalled, SIGTERM, false, refused);
+    ASSERT_TRUE(WIFSIGNALED(signal_status)) << "exit " << WEXITSTATUS(signal_status);
+    EXPECT_EQ(Files(signalled.path()), (std::vector<std::string>{"A", "DONE"}));
+    EXPECT_EQ(ReadFile(signalled / "A"), "old");
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "tools/calldb/abbreviations.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <span>
 #include <vector>
+
+#include "dos/ascii.h"
 
 namespace abbrev {
 namespace {
@@ -13,8 +18,7 @@ struct Entry {
 };
 
 // Publication 28, Appendix C1: the primary street suffix names whose
-// standard abbreviation is shorter than the name (ALLEY ALY ... WELLS WLS;
-// the suffixes written in full, such as PARK or WAY, are left out).
+// standard abbreviation is shorter than the name (ALLEY ALY ... WELLS WLS).
 constexpr Entry kSuffixes[] = {
     {"ALLEY", "ALY", false},       {"ANNEX", "ANX", false},       {"ARCADE", "ARC", false},
     {"AVENUE", "AVE", false},      {"BAYOU", "BYU", false},       {"BEACH", "BCH", false},
@@ -80,37 +84,48 @@ constexpr Entry kSuffixes[] = {
     {"WALKS", "WALK", false},      {"WELL", "WL", false},         {"WELLS", "WLS", false},
 };
 
-// Publication 28, Appendix C2: the secondary unit designators written
-// shorter (KEY, LOT, PIER, REAR, SIDE, SLIP, STOP and UNIT stay whole;
-// TRAILER is in C1 too), the directionals, and chapter 2's forms of rural
-// routes, highway contract routes and post office boxes.
-constexpr Entry kUnitsAndMore[] = {
-    {"APARTMENT", "APT", false},
-    {"BASEMENT", "BSMT", false},
-    {"BUILDING", "BLDG", false},
-    {"DEPARTMENT", "DEPT", false},
-    {"FLOOR", "FL", false},
-    {"FRONT", "FRNT", false},
-    {"HANGAR", "HNGR", false},
-    {"LOBBY", "LBBY", false},
-    {"LOWER", "LOWR", false},
-    {"OFFICE", "OFC", false},
-    {"PENTHOUSE", "PH", true},
-    {"ROOM", "RM", false},
-    {"SPACE", "SPC", false},
-    {"SUITE", "STE", false},
-    {"UPPER", "UPPR", false},
-    {"NORTH", "N", true},
-    {"SOUTH", "S", true},
-    {"EAST", "E", true},
-    {"WEST", "W", true},
-    {"NORTHEAST", "NE", true},
-    {"NORTHWEST", "NW", true},
-    {"SOUTHEAST", "SE", true},
-    {"SOUTHWEST", "SW", true},
-    {"RURAL ROUTE", "RR", true},
-    {"HIGHWAY CONTRACT", "HC", true},
-    {"POST OFFICE BOX", "PO BOX", true},
+// Publication 28, Appendix C1: the primary street suffix names that are
+// their own standard abbreviation.
+constexpr Entry kSuffixesInFull[] = {
+    {"FALL", "FALL", false}, {"ISLE", "ISLE", false}, {"LOOP", "LOOP", false}, {"MALL", "MALL", false},
+    {"MEWS", "MEWS", false}, {"OVAL", "OVAL", false}, {"PARK", "PARK", false}, {"PASS", "PASS", false},
+    {"PATH", "PATH", false}, {"PIKE", "PIKE", false}, {"ROW", "ROW", false},   {"RUE", "RUE", false},
+    {"RUN", "RUN", false},   {"SPUR", "SPUR", false}, {"WALK", "WALK", false}, {"WAY", "WAY", false},
+    {"WAYS", "WAYS", false},
+};
+
+// Publication 28, section 233 and Appendix B: the directionals.
+constexpr Entry kDirectionals[] = {
+    {"NORTH", "N", true},      {"SOUTH", "S", true},      {"EAST", "E", true},       {"WEST", "W", true},
+    {"NORTHEAST", "NE", true}, {"NORTHWEST", "NW", true}, {"SOUTHEAST", "SE", true}, {"SOUTHWEST", "SW", true},
+};
+
+// Publication 28, Appendix C2: the secondary unit designators that require
+// a secondary range (a number or letter after them) ...
+constexpr Entry kUnits[] = {
+    {"APARTMENT", "APT", false}, {"BUILDING", "BLDG", false}, {"DEPARTMENT", "DEPT", false}, {"FLOOR", "FL", false},
+    {"HANGAR", "HNGR", false},   {"KEY", "KEY", false},       {"LOT", "LOT", false},         {"PIER", "PIER", false},
+    {"ROOM", "RM", false},       {"SLIP", "SLIP", false},     {"SPACE", "SPC", false},       {"STOP", "STOP", false},
+    {"SUITE", "STE", false},     {"TRAILER", "TRLR", false},  {"UNIT", "UNIT", false},
+};
+
+// ... and those that do not.
+constexpr Entry kUnitsAlone[] = {
+    {"BASEMENT", "BSMT", false}, {"FRONT", "FRNT", false}, {"LOBBY", "LBBY", false},
+    {"LOWER", "LOWR", false},    {"OFFICE", "OFC", false}, {"PENTHOUSE", "PH", true},
+    {"REAR", "REAR", false},     {"SIDE", "SIDE", false},  {"UPPER", "UPPR", false},
+};
+
+// Publication 28, chapter 2: post office boxes, rural routes and highway
+// contract routes.
+constexpr Entry kBoxesAndRoutes[] = {
+    {"POST OFFICE BOX", "PO BOX", true}, {"P O BOX", "PO BOX", true},      {"BOX", "BOX", true},
+    {"RURAL ROUTE", "RR", true},         {"HIGHWAY CONTRACT", "HC", true}, {"HIGHWAY CONTRACT ROUTE", "HC", true},
+};
+
+// Publication 28, chapter 2: Puerto Rico's urbanizations.
+constexpr Entry kUrbanizations[] = {
+    {"URBANIZACION", "URB", true},
 };
 
 // The words amateur radio clubs name themselves with, as clubs and the
@@ -137,24 +152,64 @@ struct Sorted {
   std::size_t longest = 1;
 };
 
-Sorted Sort(std::initializer_list<std::pair<const Entry*, std::size_t>> parts) {
+std::size_t WordCount(std::string_view words) { return 1 + std::count(words.begin(), words.end(), ' '); }
+
+// The entries of `parts` by their words, with every short form also an
+// entry of its own (it is the standard form already).
+Sorted Sort(std::initializer_list<std::span<const Entry>> parts) {
   Sorted s;
-  for (auto [first, count] : parts) s.entries.insert(s.entries.end(), first, first + count);
-  std::sort(s.entries.begin(), s.entries.end(), [](const Entry& a, const Entry& b) { return a.words < b.words; });
-  for (const Entry& e : s.entries) {
-    s.longest = std::max<std::size_t>(s.longest, 1 + std::count(e.words.begin(), e.words.end(), ' '));
+  for (std::span<const Entry> part : parts) {
+    for (const Entry& e : part) {
+      s.entries.push_back(e);
+      s.entries.push_back({e.short_form, e.short_form, e.capitals});
+    }
   }
+  auto by_words = [](const Entry& a, const Entry& b) { return a.words < b.words; };
+  std::stable_sort(s.entries.begin(), s.entries.end(), by_words);
+  auto same = [](const Entry& a, const Entry& b) { return a.words == b.words; };
+  s.entries.erase(std::unique(s.entries.begin(), s.entries.end(), same), s.entries.end());
+  for (const Entry& e : s.entries) s.longest = std::max(s.longest, WordCount(e.words));
   return s;
 }
 
-const Sorted& Of(Table table) {
-  static const Sorted street = Sort({{kSuffixes, std::size(kSuffixes)}, {kUnitsAndMore, std::size(kUnitsAndMore)}});
-  static const Sorted club = Sort({{kClubWords, std::size(kClubWords)}});
-  return table == Table::kStreet ? street : club;
+const Sorted& Of(Street kind) {
+  static const std::array<Sorted, 6> tables = {
+      Sort({kSuffixes, kSuffixesInFull}),
+      Sort({kDirectionals}),
+      Sort({kUnits}),
+      Sort({kUnitsAlone}),
+      Sort({kBoxesAndRoutes}),
+      Sort({kUrbanizations}),
+  };
+  return tables[static_cast<std::size_t>(kind)];
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// The club words: only the long forms are entries.
+const std::vector<Entry>& ClubEntries() {
+  static const std::vector<Entry> entries = [] {
+    std::vector<Entry> v(std::begin(kClubWords), std::end(kClubWords));
+    std::sort(v.begin(), v.end(), [](const Entry& a, const Entry& b) { return a.words < b.words; });
+    return v;
+  }();
+  return entries;
+}
+
+std::size_t LongestClubEntry() {
+  static const std::size_t longest = [] {
+    std::size_t n = 1;
+    for (const Entry& e : kClubWords) n = std::max(n, WordCount(e.words));
+    return n;
+  }();
+  return longest;
+}
+
+Found Find(const std::vector<Entry>& entries, std::string_view words) {
+  auto it = std::lower_bound(entries.begin(), entries.end(), words,
+                             [](const Entry& e, std::string_view w) { return e.words < w; });
+  if (it == entries.end() || it->words != words) return {};
+  return {it->short_form, it->capitals};
+}
+
 bool IsTrailingMark(char c) { return c == '.' || c == ',' || c == ';' || c == ':'; }
 
 // A word of the text: where it starts and ends, less its trailing marks.
@@ -180,44 +235,41 @@ std::vector<Word> Words(const std::string& text) {
   return words;
 }
 
-// The short form in the case of the words it replaces.
-std::string Styled(const Found& found, std::string_view replaced) {
+}  // namespace
+
+Found StreetForm(Street kind, std::string_view words) { return Find(Of(kind).entries, words); }
+
+std::size_t LongestStreetForm(Street kind) { return Of(kind).longest; }
+
+Found ClubForm(std::string_view words) {
+  const Found found = Find(ClubEntries(), words);
+  return found.short_form.size() < words.size() ? found : Found{};
+}
+
+std::string InCaseOf(const Found& found, std::string_view replaced) {
   std::string out(found.short_form);
-  const bool small = std::any_of(replaced.begin(), replaced.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  const bool small = std::any_of(replaced.begin(), replaced.end(), ascii::IsLower);
   if (!small || found.capitals) return out;
-  const bool capital = replaced[0] >= 'A' && replaced[0] <= 'Z';
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i == 0 && capital ? out[i] : Lower(out[i]);
+  const bool capital = ascii::IsUpper(replaced[0]);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = i == 0 && capital ? out[i] : ascii::Lower(out[i]);
   return out;
 }
 
-}  // namespace
-
-Found Lookup(Table table, std::string_view words) {
-  const std::vector<Entry>& entries = Of(table).entries;
-  auto it = std::lower_bound(entries.begin(), entries.end(), words,
-                             [](const Entry& e, std::string_view w) { return e.words < w; });
-  if (it == entries.end() || it->words != words) return {};
-  return {it->short_form, it->capitals};
-}
-
-std::size_t LongestEntry(Table table) { return Of(table).longest; }
-
-bool ShortenToFit(std::string& text, std::size_t width, Table table) {
+bool ShortenClubName(std::string& text, std::size_t width) {
   bool shortened = false;
   std::vector<Word> words = Words(text);
-  const std::size_t longest = LongestEntry(table);
   std::size_t last = words.size();  // words[0, last) may still be shortened
   while (text.size() > width && last > 0) {
     // The longest entry that ends with word last - 1.
     std::size_t taken = 0;
     Found found;
-    for (std::size_t n = std::min(longest, last); n > 0 && taken == 0; --n) {
+    for (std::size_t n = std::min(LongestClubEntry(), last); n > 0 && taken == 0; --n) {
       std::string key;
       for (std::size_t k = last - n; k < last; ++k) {
         if (!key.empty()) key += ' ';
-        for (std::size_t i = words[k].begin; i < words[k].end; ++i) key += Upper(text[i]);
+        for (std::size_t i = words[k].begin; i < words[k].end; ++i) key += ascii::Upper(text[i]);
       }
-      found = Lookup(table, key);
+      found = ClubForm(key);
       if (!found.short_form.empty()) taken = n;
     }
     if (taken == 0) {
@@ -225,7 +277,7 @@ bool ShortenToFit(std::string& text, std::size_t width, Table table) {
       continue;
     }
     const Word first = words[last - taken], end = words[last - 1];
-    const std::string styled = Styled(found, std::string_view(text).substr(first.begin, end.end - first.begin));
+    const std::string styled = InCaseOf(found, std::string_view(text).substr(first.begin, end.end - first.begin));
     text.replace(first.begin, end.end - first.begin, styled);
     shortened = true;
     last -= taken;

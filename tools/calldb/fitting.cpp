@@ -2,6 +2,7 @@
 
 #include "qlook/calldb.h"
 #include "tools/calldb/abbreviations.h"
+#include "tools/calldb/streetline.h"
 
 namespace fit {
 namespace {
@@ -84,12 +85,10 @@ void FitStation(Station& s, bool may_cut, std::vector<Change>& changes) {
   }
   if (s.last.size() > LastName.width) {
     const std::string whole = s.last;
-    if (abbrev::ShortenToFit(s.last, LastName.width, abbrev::Table::kClub)) {
-      Note(changes, Field::kLast, How::kAbbreviated, whole);
-    }
+    if (abbrev::ShortenClubName(s.last, LastName.width)) Note(changes, Field::kLast, How::kAbbreviated, whole);
     if (may_cut && s.last.size() > LastName.width) {
       Note(changes, Field::kLast, How::kCut, whole);
-      CutAt(s.last, LastName.width);
+      CutAt(s.last, WholeWords(s.last, LastName.width));
     }
   }
   if (may_cut && s.suffix.size() > NameSuffix.width) {
@@ -98,13 +97,9 @@ void FitStation(Station& s, bool may_cut, std::vector<Change>& changes) {
   }
   if (s.street.size() > kLabelWidth) {
     const std::string whole = s.street;
-    if (abbrev::ShortenToFit(s.street, kLabelWidth, abbrev::Table::kStreet)) {
-      Note(changes, Field::kStreet, How::kAbbreviated, whole);
-    }
-    if (may_cut && s.street.size() > kLabelWidth) {
-      Note(changes, Field::kStreet, How::kCut, whole);
-      CutAt(s.street, WholeWords(s.street, kLabelWidth));
-    }
+    const streetline::Fitted fitted = streetline::Fit(s.street, kLabelWidth, may_cut);
+    if (fitted.abbreviated) Note(changes, Field::kStreet, How::kAbbreviated, whole);
+    if (fitted.gave_up || fitted.cut) Note(changes, Field::kStreet, How::kCut, whole);
   }
   if (may_cut && s.city.size() > City.width) {
     Note(changes, Field::kCity, How::kCut, s.city);

@@ -25,7 +25,7 @@ enum class Field { kFirst, kLast, kSuffix, kStreet, kCity };
 enum class How {
   kAbbreviated,  // written with the standard abbreviations; nothing lost
   kInitial,      // a first name shortened to its initial
-  kCut,          // the end of the text is not on the disc
+  kCut,          // a part of the text is not on the disc: words given up, or its end cut
 };
 
 struct Change {
@@ -41,14 +41,14 @@ struct Change {
 //   fits: 1 + 3 + 20 + 1 + 4 characters);
 // - a last name (a club's name) longer than its field is written with the
 //   club words' short forms from its end backwards;
-// - a street longer than the label is written with the Postal Service's
-//   abbreviations from its end backwards;
-// then, where `may_cut`, what still does not fit is cut: a last name,
-// suffix and city at their field's width, a street after its last whole
-// word that fits the label (never inside a word, and so never inside a
-// house or apartment number), or at the label's width when its first word
-// alone is longer. Without `may_cut` a field that is still too long is left
-// for StationProblem to refuse. Appends what was done to `changes`.
+// - a street longer than the label is written by the Postal Service's
+//   standards (streetline.h: marks removed, the standard abbreviations);
+// then, where `may_cut`, what still does not fit is cut: a last name after
+// its last whole word within its field (at the field's width when its first
+// word alone is longer), a suffix and a city at their field's width, a
+// street by giving up words that hold no number, then after its last whole
+// word (streetline.h). Without `may_cut` a field that is still too long is
+// left for StationProblem to refuse. Appends what was done to `changes`.
 void FitStation(Station& station, bool may_cut, std::vector<Change>& changes);
 
 // The name line as the lookup prints it from the record, less the blanks

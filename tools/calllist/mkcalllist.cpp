@@ -19,6 +19,7 @@
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/prefixlist.h"
 #include "tools/calllist/qsolabels.h"
+#include "tools/givenname.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
 
@@ -144,11 +145,9 @@ bool Today(char (&day)[9]) {
   return gmtime_r(&now, &tm) != nullptr && std::strftime(day, sizeof day, "%Y%m%d", &tm) == 8;
 }
 
-// The name as the files are found, whatever their case.
-std::string Resolved(const std::string& path) {
-  static char out[names::kPathMax];
-  return names::Resolve(path.c_str(), out, sizeof out) ? std::string(out) : path;
-}
+// A name the user gave, as written; the label program's own files by its
+// case rule.
+std::string Resolved(const std::string& path) { return givenname::Resolve(path); }
 
 // The folder part of a name with its '/', or empty.
 std::string FolderOf(const std::string& path) {

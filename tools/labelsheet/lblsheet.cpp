@@ -13,7 +13,9 @@
 
 #include "dos/names.h"
 #include "host/cupsjob.h"
+#include "host/filekind.h"
 #include "host/infoword.h"
+#include "tools/givenname.h"
 #include "tools/labelsheet/sheetdrawing.h"
 #include "tools/labelsheet/sheettable.h"
 #include "tools/replacefile.h"
@@ -63,7 +65,9 @@ const infoword::ProgramHelp& Help() {
   static const infoword::ExitLine exits[] = {
       {0, "written, or the help, version or sheets printed, or --check found the options good"},
       {kFailure, "the label file or a sheet table unreadable or wrong, an output not written, no font, no memory"},
-      {kUsage, "a wrong command line (an unknown sheet, a start past the sheet, two files that are one)"},
+      {kUsage,
+       "a wrong command line (an unknown sheet, a start past the sheet, two files that are one, an output of another "
+       "kind)"},
       {kNotPrinted, "the PDF is written but CUPS refused the job (--print)"},
       infoword::kUnwrittenLine,
       {128, "ended by signal N, nothing written", "128+N"},
@@ -167,8 +171,16 @@ int ParseOptions(int argc, char** argv) {
   }
   if (list_sheets || (check_only && positional == 0)) return -1;
   if (positional != 2) return UsageError("give the label file and the PDF file to write");
-  label_path = files[0];
-  pdf_path = files[1];
+  // The files as the user named them; the label program's own by its case rule.
+  static std::string label_name, pdf_name, png_name;
+  label_name = givenname::Resolve(files[0]);
+  pdf_name = givenname::Resolve(files[1]);
+  label_path = label_name.c_str();
+  pdf_path = pdf_name.c_str();
+  if (png_path) {
+    png_name = givenname::Resolve(png_path);
+    png_path = png_name.c_str();
+  }
   return -1;
 }
 
@@ -323,6 +335,24 @@ int Print(const drawing::Job& job, const std::string& pdf) {
   return kNotPrinted;
 }
 
+// An output that exists as a file of another kind than it is to be (the
+// call list, a text) is never replaced: the status to end with, or 0. What is
+// no regular file is left to the replacing, which refuses it.
+int RefuseOtherKind(const char* path, filekind::Kind wanted, const char* kind_name) {
+  int error = 0;
+  const filekind::Kind found = filekind::Of(path, error);
+  if (found == filekind::Kind::kNotRegular || filekind::MayReplace(found, wanted)) return 0;
+  if (found == filekind::Kind::kUnknown) return Fail("cannot look at %s: %s", path, std::strerror(error));
+  Fail("%s exists and is not a %s; it is not replaced: name a new file", path, kind_name);
+  return kUsage;
+}
+
+int RefuseOtherKinds() {
+  const int pdf = RefuseOtherKind(pdf_path, filekind::Kind::kPdf, "PDF");
+  if (pdf != 0 || !png_path) return pdf;
+  return RefuseOtherKind(png_path, filekind::Kind::kPng, "PNG");
+}
+
 int Run(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv);
   if (parsed >= 0) return parsed;
@@ -349,6 +379,9 @@ int Run(int argc, char** argv) {
       (png_path && (names::SameTarget(label_path, png_path) || names::SameTarget(png_path, pdf_path)))) {
     return UsageError("the label file, the PDF and the PNG must be three different files");
   }
+
+  const int kinds = RefuseOtherKinds();
+  if (kinds != 0) return kinds;
 
   std::string bytes;
   const wholefile::Result read = ReadAll(label_path, bytes);

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/calldb/abbreviations.h"
-
 namespace {
 
 using fit::Field;
@@ -41,90 +39,29 @@ std::vector<Told> Fit(Station& s, bool may_cut = true) {
 
 bool operator==(const Told& a, const Told& b) { return a.field == b.field && a.how == b.how; }
 
-TEST(FitStreet, AbbreviatesFromTheEndOnlyAsFarAsNeededThenCutsAtAWord) {
+// The street's own rules are streetline's; here what a station's fitting
+// tells of them.
+TEST(FitStreet, AStreetThatLosesAWordIsToldAsCut) {
   struct Case {
     const char* whole;
     const char* written;
     std::vector<Told> told;
   } cases[] = {
-      // Nothing that fits is changed, however long its words.
       {"1234 NORTHWEST SPRINGFIELD PKWY", "1234 NORTHWEST SPRINGFIELD PKWY", {}},
-      {"12 NORTH BOULEVARD APARTMENT 4", "12 NORTH BOULEVARD APARTMENT 4", {}},
-      // Suffix, then directional, stopping once it fits.
       {"1234 NORTHWEST SPRINGFIELD PARKWAY APT 12",
        "1234 NW SPRINGFIELD PKWY APT 12",
        {{Field::kStreet, How::kAbbreviated}}},
-      {"12345 WEST SPRINGFIELD BOULEVARD", "12345 WEST SPRINGFIELD BLVD", {{Field::kStreet, How::kAbbreviated}}},
-      // A unit after the street goes first, the earlier unit stays.
-      {"100 MAIN ST APARTMENT 12 BUILDING 7", "100 MAIN ST APARTMENT 12 BLDG 7", {{Field::kStreet, How::kAbbreviated}}},
-      {"4 LAKESIDE MEADOWBROOK WAY NORTH", "4 LAKESIDE MEADOWBROOK WAY N", {{Field::kStreet, How::kAbbreviated}}},
-      {"POST OFFICE BOX 123456 ANNEX 7890", "POST OFFICE BOX 123456 ANX 7890", {{Field::kStreet, How::kAbbreviated}}},
-      {"POST OFFICE BOX 1234567 RURAL ROUTE 9", "POST OFFICE BOX 1234567 RR 9", {{Field::kStreet, How::kAbbreviated}}},
-      {"APARTMENT 1 POST OFFICE BOX 12345678", "APARTMENT 1 PO BOX 12345678", {{Field::kStreet, How::kAbbreviated}}},
-      // Small letters keep their case; a directional is written in capitals.
-      {"1234 Northwest Springfield Parkway Apt 12",
-       "1234 NW Springfield Pkwy Apt 12",
-       {{Field::kStreet, How::kAbbreviated}}},
-      {"1234 northwest springfield parkway apt 12",
-       "1234 NW springfield pkwy apt 12",
-       {{Field::kStreet, How::kAbbreviated}}},
-      // Still too long: cut after the last whole word, never inside a number.
-      {"9 OLD SETTLERS CEMETERY RD #12345", "9 OLD SETTLERS CEMETERY RD", {{Field::kStreet, How::kCut}}},
-      {"12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HIGHWAY",
-       "12345 CONSTITUTIONAL",
+      {"4343 SHALLOWFORD ROAD, BUILDING B, SUITE 850",
+       "4343 SHALLOWFORD RD STE 850",
        {{Field::kStreet, How::kAbbreviated}, {Field::kStreet, How::kCut}}},
-      // One word longer than the label: cut at its width.
+      {"3101 VIRGINIA BCH BLVD UNIT 21045", "3101 VIRGINIA BCH BLVD # 21045", {{Field::kStreet, How::kCut}}},
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", {{Field::kStreet, How::kCut}}},
   };
   for (const Case& c : cases) {
     Station s = Address(c.whole);
     EXPECT_EQ(Fit(s), c.told) << c.whole;
     EXPECT_EQ(s.street, c.written) << c.whole;
-    EXPECT_LE(s.street.size(), fit::kLabelWidth) << c.whole;
   }
-}
-
-TEST(FitStreet, WordsKeepTheirMarksAndSpacing) {
-  std::string text = "1  MAIN AVENUE., SUITE; WEST:";
-  EXPECT_TRUE(abbrev::ShortenToFit(text, 0, abbrev::Table::kStreet));
-  EXPECT_EQ(text, "1  MAIN AVE., STE; W:");
-  text = "ELM AVENUE";
-  EXPECT_FALSE(abbrev::ShortenToFit(text, 10, abbrev::Table::kStreet));
-  EXPECT_EQ(text, "ELM AVENUE");
-  // A word that only looks like an entry is no entry.
-  text = "AVENUES STREETCAR NORTHWESTERN";
-  EXPECT_FALSE(abbrev::ShortenToFit(text, 0, abbrev::Table::kStreet));
-}
-
-TEST(FitStreet, TheTablesHoldThePublishedForms) {
-  struct Case {
-    abbrev::Table table;
-    const char* words;
-    const char* short_form;
-  } cases[] = {
-      {abbrev::Table::kStreet, "AVENUE", "AVE"},
-      {abbrev::Table::kStreet, "BOULEVARD", "BLVD"},
-      {abbrev::Table::kStreet, "PARKWAY", "PKWY"},
-      {abbrev::Table::kStreet, "ROAD", "RD"},
-      {abbrev::Table::kStreet, "STREET", "ST"},
-      {abbrev::Table::kStreet, "TRAIL", "TRL"},
-      {abbrev::Table::kStreet, "CROSSING", "XING"},
-      {abbrev::Table::kStreet, "NORTH", "N"},
-      {abbrev::Table::kStreet, "SOUTHWEST", "SW"},
-      {abbrev::Table::kStreet, "APARTMENT", "APT"},
-      {abbrev::Table::kStreet, "BUILDING", "BLDG"},
-      {abbrev::Table::kStreet, "FLOOR", "FL"},
-      {abbrev::Table::kStreet, "SUITE", "STE"},
-      {abbrev::Table::kStreet, "ROOM", "RM"},
-      {abbrev::Table::kStreet, "UNIT", ""},
-      {abbrev::Table::kStreet, "PARK", ""},
-      {abbrev::Table::kClub, "AMATEUR RADIO CLUB", "ARC"},
-      {abbrev::Table::kClub, "AMATEUR RADIO ASSOCIATION", "ARA"},
-      {abbrev::Table::kClub, "AMATEUR RADIO SOCIETY", "ARS"},
-      {abbrev::Table::kClub, "ASSOCIATION", "ASSN"},
-      {abbrev::Table::kClub, "AVENUE", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(abbrev::Lookup(c.table, c.words).short_form, c.short_form) << c.words;
 }
 
 TEST(FitName, TheFirstNameBecomesItsInitialWhereTheNameLineWouldBeCut) {
@@ -180,7 +117,11 @@ TEST(FitName, ClubNamesTakeTheClubWordsFromTheirEnd) {
       {"NORTHERN OHIO RADIO ASSOCIATION",
        "NORTHERN OHIO RADIO",
        {{Field::kLast, How::kAbbreviated}, {Field::kLast, How::kCut}}},
-      {"DELAWARE VALLEY DX FOUNDATION", "DELAWARE VALLEY DX F", {{Field::kLast, How::kCut}}},
+      // A cut comes after a whole word, or at the width in a first word longer.
+      {"DELAWARE VALLEY DX FOUNDATION", "DELAWARE VALLEY DX", {{Field::kLast, How::kCut}}},
+      {"PINE HQ OPERATORS CLUB", "PINE HQ OPERATORS", {{Field::kLast, How::kCut}}},
+      {"PINE HQ OPERATORSCLUB", "PINE HQ", {{Field::kLast, How::kCut}}},
+      {"BROADCASTERSOFAMERICA CLUB", "BROADCASTERSOFAMERIC", {{Field::kLast, How::kCut}}},
   };
   for (const Case& c : cases) {
     Station s = Address("1 MAIN ST");
@@ -250,7 +191,7 @@ TEST(FitLog, CountsStationsAndListsEveryLoss) {
   add("K1GH", Address("1 ELM ST"));
   EXPECT_EQ(log.Report(),
             "call\tfield\twritten\twhole\n"
-            "K1CD\tstreet\t9 OLD SETTLERS CEMETERY RD\t9 OLD SETTLERS CEMETERY RD #12345\n"
+            "K1CD\tstreet\t9 OLD SETTLERS RD #12345\t9 OLD SETTLERS CEMETERY RD #12345\n"
             "K1CD\tcity\tRANCHO SANTA MARGARI\tRANCHO SANTA MARGARITA\n"
             "K1EF\tfirst\tC\tCHRISTOPHER\n");
   EXPECT_EQ(Summary(log, "cuts.txt"),

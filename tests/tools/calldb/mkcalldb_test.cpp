@@ -1,9 +1,14 @@
 // mkcalldb run as a child: what it writes, and what it refuses.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qlook/calldb.h"
@@ -153,6 +158,31 @@ TEST(MkcalldbCountTest, ReplacesADatabaseUnderTheNameItHas) {
   EXPECT_EQ(
       std::distance(std::filesystem::directory_iterator(dir / "disc/CDB0"), std::filesystem::directory_iterator()), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "disc/cdb0"));
+}
+
+// kill -9 while the record file is written: the old disc stands, and no
+// temporary file is left in its folder.
+TEST(MkcalldbCountTest, AKillWhileWritingLeavesTheOldDiscAndNothingElse) {
+  ScratchDir dir;
+  ASSERT_EQ(Mkcalldb({dir / "disc", "--count", "3"}).status, 0);
+  const std::string record = DiscFile(dir / "disc"), old = ReadFile(record);
+  const std::string folder = std::filesystem::path(record).parent_path();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(MKCALLDB_PATH, MKCALLDB_PATH, (dir / "disc").c_str(), nullptr);
+    _exit(127);
+  }
+  bool writing = false;
+  for (int i = 0; i < 200000 && !writing; ++i) {
+    writing = testsupport::WritesIn(pid, folder);
+    if (!writing) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(writing && WIFSIGNALED(status)) << "the run ended before its record file was begun";
+  EXPECT_EQ(ReadFile(record), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(MkcalldbArgumentsTest, HelpAndMistakesNamingTheWordAtFault) {

@@ -48,7 +48,7 @@ TEST_F(UlsDiscTest, SummaryTellsWhatWasReadWrittenAndSkipped) {
             "skipped 1 station whose call cannot be keyed\n"
             "abbreviated 1 street and 1 name to fit\n"
             "shortened 1 first name to an initial\n"
-            "1 station with a cut name, street or city (1 name, 0 streets, 1 city)\n"
+            "1 station with a cut name, street or city (1 name, 1 street, 1 city)\n"
             "--report FILE lists this station\n");
   EXPECT_EQ(made_->out, "");
   EXPECT_EQ(ReadFile(DiscFile(*dir_ / "disc")).size(), 14u * 129);
@@ -76,11 +76,12 @@ TEST_F(UlsDiscTest, QlookFindsEveryStationOfEveryCallShape) {
       {"K7QUO", " K7QUO  E  (10)  2030\r\nROBERT BUD   O'NEIL \r\nTHE LODGE 9 PINE RD\r\nBOISE, ID 83702\r\n"},
       // The active one of two licences that held the call.
       {"K1ABC", " K1ABC  G  (07)  2035\r\nNEW   NEWMAN \r\n21 NOW RD\r\nSALEM, MA 01970\r\n"},
-      // Fitted to the label: the first name as its initial, the street
-      // abbreviated, the last name and the city cut at their fields.
+      // Fitted to the label: the first name as its initial, the street's
+      // directional abbreviated and words of its name given up, the last
+      // name and the city cut at their fields.
       {"W9LNG",
        " W9LNG  E  (12)  2031\r\nM X WOLFESCHLEGELSTEINHA III\r\n"
-       "12345 N SW BLVD OF THE AMERICAS\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
+       "12345 N SOUTHWEST BOULEVARD OF\r\nRANCHO SANTA MARGARI, CA 92688\r\n"},
       // An HD row of ten fields; a station whose AM row was cut.
       {"N0HD", " N0HD  T  (06)  2031\r\nTEN   FIELDS \r\n41 ELD RD\r\nOMAHA, NE 68102\r\n"},
       {"W0AM", " W0AM     (06)  2031\r\nCUT   CLASS \r\n42 AM RD\r\nFARGO, ND 58102\r\n"},

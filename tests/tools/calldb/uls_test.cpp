@@ -141,7 +141,7 @@ TEST_F(UlsImport, FillsEveryFieldOfAnIndividual) {
   EXPECT_EQ(s.middle, "Q");
   EXPECT_EQ(s.last, "SMITH");
   EXPECT_EQ(s.suffix, "JR");
-  EXPECT_EQ(s.street, "123 MAIN ST APT 4B AND THEN");  // fitted to the label, PO box unused
+  EXPECT_EQ(s.street, "123 MAIN STREET APARTMENT 4B");  // fitted to the label, PO box unused
   EXPECT_EQ(s.city, "OKLAHOMA CITY");
   EXPECT_EQ(s.state, "OK");
   EXPECT_EQ(s.zip, "73102");

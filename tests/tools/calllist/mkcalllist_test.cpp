@@ -153,7 +153,7 @@ TEST(MkcalllistTest, TheMarkStepTakesTheLabelFileNamedAndTheCallListBesideIt) {
   fs::create_directory(dir / "Run");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "Run/tolv.lbl"}).status, 0);
   WriteFile(dir / "Run/labrix.lbl", Block("N0AAA", true));
-  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--labels", "run/LABRIX.LBL"}, {kMarch1});
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--labels", "Run/LABRIX.LBL"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301") + dx);
   EXPECT_NE(r.err.find("without a label: K0AAA: "), std::string::npos) << r.err;
@@ -275,9 +275,34 @@ TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
   EXPECT_EQ(ReadFile(dir / "tolv.lbl"), "1$K0AAA$2024-03-01$20M$SSB$\r\n");
   EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
   EXPECT_EQ(fs::status(dir / "tolv.lbl").permissions(), fs::perms(0640));
+  // Named, in a folder: the same.
+  WriteFile(dir / "tolv.lbl", "1$OLD$\r\n");
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "./TOLV.LBL"}).status, 0);
+  EXPECT_EQ(ReadFile(dir / "tolv.lbl"), "1$K0AAA$2024-03-01$20M$SSB$\r\n");
+  EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
+}
+
+// Every other name the user gives is a POSIX path, taken as written: a name
+// or a folder in another case is another file, and what is there under the
+// other spelling stays as it was.
+TEST(MkcalllistTest, NamesGivenAreTakenAsWritten) {
+  ScratchDir dir;
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
+  const std::vector<std::pair<std::string, std::string>> kept = {{"SENT.adi", "sent before\n"},
+                                                                 {"NOTES.txt", "my notes\n"}};
+  for (const auto& [name, bytes] : kept) WriteFile(dir / name, bytes);
   fs::create_directory(dir / "Sub");
-  ASSERT_EQ(Mkcalllist(dir, {"log.adi", "-o", "SUB/list.lbl"}).status, 0);
-  EXPECT_EQ(ReadFile(dir / "Sub/list.lbl"), "1$K0AAA$2024-03-01$20M$SSB$\r\n");
+  const ChildResult elsewhere = Mkcalllist(dir, {"log.adi", "-o", "SUB/list.lbl"});
+  EXPECT_EQ(elsewhere.status, 4) << elsewhere.err;
+  EXPECT_TRUE(fs::is_empty(dir / "Sub"));
+  EXPECT_EQ(Mkcalllist(dir, {"LOG.ADI"}).status, 1);
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
+  WriteFile(dir / "labrix.lbl", "");  // the label program's own: LABRIX.LBL whatever its case
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "Sent.adi", "--missing", "notes.txt"}, {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "Sent.adi"), Contact("K0AAA", "R"));
+  EXPECT_EQ(ReadFile(dir / "notes.txt"), std::string("K0AAA\t") + kNotFound + "\n");
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(ReadFile(dir / name), bytes) << name;
 }
 
 TEST(MkcalllistTest, WhenNothingIsChosenSaysSoAndWritesNothing) {
@@ -408,9 +433,7 @@ TEST(MkcalllistTest, NoOutputIsAnInputOrTheOtherOutput) {
   ASSERT_EQ(link((dir / "log.adi").c_str(), (dir / "other.adi").c_str()), 0);
   fs::create_directory(dir / "sub");
   const std::vector<std::vector<std::string>> refused = {
-      {"log.adi", "-o", "Log.adi"},
       {"log.adi", "--mark-sent", "log.adi"},
-      {"log.adi", "--mark-sent", "LOG.ADI"},
       {"log.adi", "--mark-sent", "./sub/../log.adi"},
       {"log.adi", "--mark-sent", "other.adi"},
       {"log.adi", "--mark-sent", "labrix.lbl"},

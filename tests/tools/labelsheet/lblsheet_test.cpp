@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,9 @@ using testsupport::ReadFile;
 using testsupport::RunChild;
 using testsupport::WriteFile;
 using TempDir = testsupport::ScratchDir;
+
+// A PDF left by an earlier run, which a new one may replace.
+const std::string kOldPdf = "%PDF-1.5\nan old sheet\n";
 
 ChildResult Lblsheet(const std::vector<std::string>& args, const std::string& cwd = "/") {
   std::vector<std::string> argv{LBLSHEET_PATH};
@@ -535,6 +539,51 @@ TEST(LblsheetTest, OutputsThatAreOneFileOrNoRegularFileAreRefused) {
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"FIFO", "LBL"}));
 }
 
+// An output that is there and is not of its own kind (the call list, a text,
+// the other picture) is never replaced; an empty file, as mktemp leaves one,
+// is. The label program's own files are found whatever their case, every
+// other name as written.
+TEST(LblsheetTest, AnOutputOfAnotherKindIsNeverReplaced) {
+  TempDir dir;
+  const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + "an old picture";
+  const std::map<std::string, std::string> files = {
+      {"LABRIX.LBL", Blocks(1, 2)},
+      {"TOLV.LBL", "1$W1XYZ$\r\n"},
+      {"Notes.txt", "my notes\n"},
+      {"old.pdf", kOldPdf},
+      {"old.png", png},
+      {"notes.txt", ""},
+  };
+  for (const auto& [name, bytes] : files) WriteFile(dir / name, bytes);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case refused[] = {
+      {{"LABRIX.LBL", "TOLV.LBL"}, "TOLV.LBL exists and is not a PDF"},
+      {{"labrix.lbl", "tolv.lbl"}, "TOLV.LBL exists and is not a PDF"},
+      {{"LABRIX.LBL", "Notes.txt"}, "Notes.txt exists and is not a PDF"},
+      {{"LABRIX.LBL", "old.png"}, "old.png exists and is not a PDF"},
+      {{"LABRIX.LBL", "new.pdf", "--png", "old.pdf"}, "old.pdf exists and is not a PNG"},
+      {{"LABRIX.LBL", "new.pdf", "--png", "Tolv.Lbl"}, "TOLV.LBL exists and is not a PNG"},
+  };
+  for (const Case& c : refused) {
+    const ChildResult r = Lblsheet(c.args, dir.path());
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.err, "lblsheet: " + c.message + "; it is not replaced: name a new file\n");
+    for (const auto& [name, bytes] : files) EXPECT_EQ(ReadFile(dir / name), bytes) << c.message << ": " << name;
+    EXPECT_EQ(Files(dir.path()).size(), files.size()) << c.message;
+  }
+  // notes.txt (empty) is not Notes.txt; a PDF and a PNG are replaced by their own kind.
+  const ChildResult r = Lblsheet({"labrix.lbl", "notes.txt", "--png", "old.png"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "notes.txt").substr(0, 5), "%PDF-");
+  EXPECT_EQ(ReadFile(dir / "Notes.txt"), "my notes\n");
+  EXPECT_NE(ReadFile(dir / "old.png"), png);
+  ASSERT_EQ(Lblsheet({"LABRIX.LBL", "old.pdf"}, dir.path()).status, 0);
+  EXPECT_NE(ReadFile(dir / "old.pdf"), kOldPdf);
+}
+
 // Sparse files stand in for long label streams: no disc is spent on them.
 std::string SparseFile(const TempDir& dir, const std::string& name, off_t size) {
   const std::string path = dir / name;
@@ -546,12 +595,12 @@ std::string SparseFile(const TempDir& dir, const std::string& name, off_t size) 
 // A label stream is read within 1 GiB; a longer one is refused unread.
 TEST(LblsheetTest, AStreamPastTheBoundIsRefusedWritingNothing) {
   TempDir dir;
-  WriteFile(dir / "out.pdf", "old");
+  WriteFile(dir / "out.pdf", kOldPdf);
   const std::string huge = SparseFile(dir, "huge.lbl", (off_t{1} << 30) + 1);
   const ChildResult r = Lblsheet({huge, dir / "out.pdf"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "lblsheet: cannot read " + huge + ": larger than 1 GiB, the most lblsheet reads\n");
-  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), kOldPdf);
 }
 
 // A stream within the bound but past the memory there is ends the run with a
@@ -561,23 +610,23 @@ TEST(LblsheetTest, RunningOutOfMemoryEndsWithAMessageWritingNothing) {
   GTEST_SKIP() << "the sanitizers reserve more address space than any useful limit";
 #endif
   TempDir dir;
-  WriteFile(dir / "out.pdf", "old");
+  WriteFile(dir / "out.pdf", kOldPdf);
   const std::string big = SparseFile(dir, "big.lbl", off_t{800} << 20);
   const ChildResult r = RunChild({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\" \"$@\"", LBLSHEET_PATH, big,
                                   dir / "out.pdf", "--png", dir / "out.png"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "lblsheet: out of memory; nothing was written\n");
-  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), kOldPdf);
   EXPECT_EQ(Files(dir.path()), (std::vector<std::string>{"big.lbl", "out.pdf"}));
 }
 
 TEST(LblsheetTest, OutputIsReplacedWholeOnSuccessAndKeptOnFailure) {
   TempDir dir;
-  WriteFile(dir / "out.pdf", "old");
+  WriteFile(dir / "out.pdf", kOldPdf);
   WriteFile(dir / "LABRIX.LBL", Blocks(1, 2));
   ChildResult bad = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf", "--sheet", "none"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(ReadFile(dir / "out.pdf"), "old");
+  EXPECT_EQ(ReadFile(dir / "out.pdf"), kOldPdf);
   ChildResult good = Lblsheet({dir / "LABRIX.LBL", dir / "out.pdf"});
   ASSERT_EQ(good.status, 0) << good.err;
   EXPECT_EQ(ReadFile(dir / "out.pdf").substr(0, 5), "%PDF-");
@@ -617,10 +666,10 @@ TEST(LblsheetTest, AnEndingSignalRemovesTheTemporaryFile) {
       execl(LBLSHEET_PATH, LBLSHEET_PATH, (dir / "LABRIX.LBL").c_str(), out.c_str(), nullptr);
       _exit(127);
     }
-    // Waits until the temporary file is there, then signals.
+    // Waits until the temporary file is open, then signals.
     bool begun = false;
     for (int i = 0; i < 20000 && !begun; ++i) {
-      begun = Files(dir.path()).size() > 1;
+      begun = testsupport::WritesIn(pid, dir.path());
       if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(begun);
