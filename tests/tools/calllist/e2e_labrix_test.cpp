@@ -195,7 +195,7 @@ struct LongLog {
 // contacts it must leave alone: sent before (every seventh station) and to
 // be ignored (every eleventh).
 LongLog MakeLongLog(const std::vector<std::string>& taken) {
-  const std::string today = "<QSL_SDATE:8>20240301";
+  const std::string today = "<QSL_SDATE:8>20240301<QSL_SENT_VIA:1>D";
   LongLog l;
   for (std::uint32_t n = 0; n < 5000; ++n) {
     const std::string call = GeneratedStation(n).call;
