@@ -305,7 +305,8 @@ void Gather(const char* log, const ListResult& list, const LabelParts& parts, bo
     QsoFields q = ReadFields(log, c, qsl_via);
     if (q.call.empty()) continue;
     if (c.line != 0 && line_labelled[c.line]) {
-      g.direct[c.line].For(q.call, c.manager).Add(std::move(q), index);
+      Card& card = g.direct[c.line].For(q.call, c.manager);
+      card.Add(std::move(q), index);
       continue;
     }
     if (!pile) continue;
