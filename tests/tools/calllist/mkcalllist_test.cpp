@@ -774,8 +774,10 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   EXPECT_EQ(Count(ReadFile(dir / "TOLV.LBL"), "\r\n"), 5000u);
 
   for (const char* part : {"1", "2", "3"}) {
-    fs::create_directory(dir / ("p" + std::string(part)));
-    r = Mkcalllist(dir, {"log.adi", "--part", part, "-o", "p" + std::string(part) + "/TOLV.LBL"});
+    // Appended, not prefixed: GCC 12 takes "p" + a string for a copy over itself.
+    const std::string folder = std::string("p").append(part);
+    fs::create_directory(dir / folder);
+    r = Mkcalllist(dir, {"log.adi", "--part", part, "-o", folder + "/TOLV.LBL"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   EXPECT_NE(r.err.find("904 lines written to p3/TOLV.LBL, part 3 of 3 (stations 4097 to 5000)"), std::string::npos)
@@ -795,7 +797,7 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   for (int k = 0; k < 3; ++k) {
     std::string labels;
     for (std::uint32_t n = ranges[k].first; n < ranges[k].second; ++n) labels += Block(GeneratedStation(n).call);
-    const fs::path folder = dir / ("p" + std::to_string(k + 1));
+    const fs::path folder = dir / std::string("p").append(std::to_string(k + 1));
     WriteFile(folder / "LABRIX.LBL", labels);
     WriteFile(folder / "LABRIX.PRT", SearchedAndPrinted("LABRIX.LBL", labels, k == 1 ? 2000 : -1));
   }
