@@ -1,7 +1,8 @@
 // A log of 100,000 contacts turned into the call list, and the mark step:
 // the same log marked from a label file of 2,048 blocks and its print
-// record; the log is made
-// here, in the shapes loggers write.
+// record; and the QSO labels and the bureau's pile of a log of as many
+// contacts, a third of them with stations abroad. The logs are made here, in
+// the shapes loggers write.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include "dos/printrecord.h"
+#include "tests/support/files.h"
 #include "tools/calldb/generator.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/marksent.h"
+#include "tools/calllist/prefixlist.h"
 #include "tools/calllist/printed.h"
+#include "tools/calllist/qsolabels.h"
 
 namespace {
 
@@ -124,6 +128,57 @@ void BM_MarkStep(benchmark::State& state) {
   state.counters["marked"] = static_cast<double>(marking.marked);
 }
 BENCHMARK(BM_MarkStep)->Unit(benchmark::kMillisecond);
+
+// 20,000 stations worked five times each: two in three in the US, the
+// others abroad under the prefixes of 24 countries, one in seven of those
+// with a manager.
+const std::string& DxLog() {
+  static const char* const kPrefixes[] = {"DL", "G",  "M0", "F",  "I",  "IT9", "EA", "JA", "VE3", "VA2", "VK2", "VK4",
+                                          "9A", "4X", "OH", "SM", "LA", "PA",  "ON", "OK", "SP",  "HA",  "YU",  "ZL1"};
+  static const std::string log = [] {
+    std::string s = "Generated log <ADIF_VER:5>3.1.4 <PROGRAMID:5>bench <EOH>\r\n";
+    for (int n = 0; n < kContacts; ++n) {
+      const std::uint32_t station = static_cast<std::uint32_t>(n % 20000);
+      std::string call = GeneratedStation(station).call;
+      if (station % 3 == 0)
+        call = kPrefixes[station % 24] + std::to_string(station % 10) + call.substr(call.size() - 3);
+      s += Field("CALL", call) + Field("QSO_DATE", "2024" + std::to_string(1001 + n % 28)) +
+           Field("TIME_ON", std::to_string(1000 + n % 1300)) + Field("BAND", n % 2 ? "20M" : "40m") +
+           Field("MODE", n % 3 ? "SSB" : "MFSK") + Field("SUBMODE", n % 3 ? "" : "FT4") + Field("RST_SENT", "59") +
+           Field("QSL_SENT", "R") + Field("QSL_RCVD", n % 5 ? "N" : "Y");
+      if (station % 21 == 0) s += Field("QSL_VIA", "VIA DL" + std::to_string(station % 10) + "MGR");
+      s += "<EOR>\r\n";
+    }
+    return s;
+  }();
+  return log;
+}
+
+// The card step after reading its files: the log gone through, the prefix
+// list and the label file read, the QSO labels and the pile made.
+void BM_CardLabels(benchmark::State& state) {
+  const std::string& log = DxLog();
+  const std::string cty = testsupport::ReadFile("/usr/share/hamradio-files/cty.csv");
+  calllist::Choice choice;
+  choice.cards = true;
+  calllist::ListResult result;
+  calllist::MakeList(log.data(), log.size(), choice, result);
+  const std::string labels = Labels(result);
+  calllist::CardLabels cards;
+  for (auto _ : state) {
+    calllist::MakeList(log.data(), log.size(), choice, result);
+    calllist::PrefixList prefixes;
+    std::string why;
+    if (!calllist::ReadPrefixList(cty.data(), cty.size(), prefixes, why)) state.SkipWithError(why.c_str());
+    const std::vector<calllist::LabelBlock> blocks = calllist::LabelBlocks(labels.data(), labels.size());
+    calllist::MakeCardLabels(log.data(), result, {&blocks}, &prefixes, cards);
+    benchmark::DoNotOptimize(cards.bureau.data());
+  }
+  state.counters["contacts"] = static_cast<double>(result.read);
+  state.counters["qso_labels"] = static_cast<double>(cards.direct_labels);
+  state.counters["bureau_labels"] = static_cast<double>(cards.bureau_labels);
+}
+BENCHMARK(BM_CardLabels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

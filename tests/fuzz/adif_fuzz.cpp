@@ -3,7 +3,6 @@
 // records with only QSL_SENT and QSL_SDATE changed.
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "tests/fuzz/fuzz_support.h"
@@ -285,12 +284,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(result.read == before.size());
   for (const calllist::LogNote& note : result.notes) FUZZ_CHECK(!calllist::NoteText(s.data(), note).empty());
 
-  // Every station labelled: every chosen contact with a line is marked.
-  std::unordered_set<std::string> labelled;
-  for (const calllist::Station& station : result.stations) labelled.insert(station.heading);
+  // Every station labelled and printed: every chosen contact with a line is
+  // marked, or counted as sent before.
+  calllist::PartLabels labelled;
+  for (const calllist::Station& station : result.stations) labelled.calls[station.heading].printed = true;
+  const std::vector<const calllist::PartLabels*> parts(result.parts == 0 ? 1 : result.parts, &labelled);
   calllist::Marking marking;
-  calllist::MarkLabelled(result, labelled, 0, marking);
-  FUZZ_CHECK(marking.marked == result.contacts.size());
+  calllist::MarkLabelled(result, parts, 0, marking);
+  FUZZ_CHECK(marking.marked + marking.already_sent == result.contacts.size());
   const std::string marked = calllist::MarkedLog(s.data(), s.size(), marking.edits, "20240102");
   // A length that reached past its record reaches bytes that marking the
   // records after it changes (the log grows, a date gets longer), and may

@@ -161,4 +161,35 @@ CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number
   return blank ? NoCall : CannotHold;
 }
 
+std::string HomeCall(const char* text, std::size_t length) {
+  std::string written, station;
+  if (ListCall(text, length, 1, written, station) == CallUsable) return station;
+  const std::string call = Normalised(text, length);
+  const std::vector<std::string> parts = Parts(call);
+  const int home = HomePart(parts);
+  return home < 0 ? call : parts[static_cast<std::size_t>(home)];
+}
+
+bool RouteCall(const char* text, std::size_t length, std::string& call) {
+  std::size_t found = 0;
+  std::string home;  // of the call found
+  for (std::size_t at = 0; at < length;) {
+    if (!IsCallByte(text[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < length && IsCallByte(text[end])) ++end;
+    const std::string word = Normalised(text + at, end - at);
+    const std::vector<std::string> parts = Parts(word);
+    const int part = HomePart(parts);
+    at = end;
+    if (part < 0 || (found > 0 && parts[static_cast<std::size_t>(part)] == home)) continue;
+    ++found;
+    call = word;
+    home = parts[static_cast<std::size_t>(part)];
+  }
+  return found == 1;
+}
+
 }  // namespace calllist

@@ -31,6 +31,16 @@ CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, s
 CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number, std::string& written,
                         std::string& station);
 
+// The part of a call its station is known by: the station ListCall gives
+// for a usable call, else the longest part shaped like a call (of two alike
+// the later), else the whole call; trimmed and upper-cased.
+std::string HomeCall(const char* text, std::size_t length);
+
+// The one station, of any country, that a QSL_VIA text names ("VIA
+// DL1ABC", "K3MGR DIRECT"): its first call there, upper-cased; false when it
+// names none or more than one.
+bool RouteCall(const char* text, std::size_t length, std::string& call);
+
 // True when `call` (either case) begins as a US call sign does: K, N or W,
 // or AA to AL. Every other A call belongs to another country; the label
 // program's own reader takes any A, K, N or W call.

@@ -144,6 +144,7 @@ struct Maker {
   // Calls the callbook cannot hold, named once each.
   std::unordered_set<std::string> unheld;
   std::string written, station;
+  bool to_manager = false;      // the last card's call is the manager's
   std::size_t edits_begin = 0;  // where the record's edits begin in result.edits
 
   static constexpr std::size_t kPartSize = static_cast<std::size_t>(labrix::MaxCalls);
@@ -161,7 +162,8 @@ struct Maker {
   // The call a card goes to: the manager QSL_VIA names, else CALL.
   CallVerdict CardCall(const Contact& c, std::size_t number) {
     const CallVerdict manager = ManagerCall(c.qsl_via.data, c.qsl_via.length, number, written, station);
-    if (manager == CallUsable) return manager;
+    to_manager = manager == CallUsable;
+    if (to_manager) return manager;
     if (manager == CannotHold) ++result.manager_not_call;
     return ListCall(c.call.data, c.call.length, number, written, station);
   }
@@ -201,7 +203,12 @@ struct Maker {
     return line;
   }
 
-  void Record(const Contact& c, std::size_t eor) {
+  void KeepCard(std::size_t begin, std::size_t eor, std::size_t line) {
+    const std::size_t part = line != 0 ? (line - 1) / kPartSize + 1 : FillingPart();
+    result.cards.push_back({begin, eor, line, part, line != 0 && to_manager ? written : std::string()});
+  }
+
+  void Record(const Contact& c, std::size_t begin, std::size_t eor) {
     ++result.read;
     const char sent = Letter(c.qsl_sent);
     if (!SentTaken(sent, choice) || !Matches(c, choice)) {
@@ -212,6 +219,7 @@ struct Maker {
     }
     ++result.chosen;
     const std::size_t line = Take(c);
+    if (choice.cards) KeepCard(begin, eor, line);
     if (!choice.mark || line == 0) {
       result.edits.resize(edits_begin);
       return;
@@ -336,7 +344,7 @@ void MakeList(const char* log, std::size_t size, const Choice& choice, ListResul
         result.notes.push_back({LogNote::InRecord, 0, item});
         continue;
       case adif::RecordEnd:
-        maker.Record(contact, item.offset);
+        maker.Record(contact, reader.record_start, item.offset);
         maker.Notes(notes_begin, LogNote::InRecord);
         break;
       case adif::DamagedRecord:
@@ -356,6 +364,9 @@ void MakeList(const char* log, std::size_t size, const Choice& choice, ListResul
         // belongs to the last part.
         for (Station& s : result.stations) {
           if (s.part > result.parts && result.parts > 0) s.part = result.parts;
+        }
+        for (CardContact& c : result.cards) {
+          if (c.part > result.parts && result.parts > 0) c.part = result.parts;
         }
         return;
     }

@@ -22,6 +22,7 @@ struct Choice {
   std::string via;       // QSL_SENT_VIA letters kept (capitals); empty for any
   std::size_t part = 0;  // the K-th run of the label program's MaxCalls stations; 0 for all
   bool mark = false;     // collect the edits for marking the log
+  bool cards = false;    // keep every chosen contact, for its QSO label
 };
 
 // A damaged record, or a broken tag read as text.
@@ -50,6 +51,14 @@ struct ContactEdits {
   bool already_sent;
 };
 
+// A chosen contact, for the QSO label on its card.
+struct CardContact {
+  std::size_t begin = 0, end = 0;  // the record's bytes, its first item to its <EOR>
+  std::size_t line = 0;            // its line of the whole list, from 1; 0 without one
+  std::size_t part = 1;            // the part it belongs to, from 1
+  std::string manager;             // the manager its line's card goes to; empty for the station worked
+};
+
 struct ListResult {
   std::size_t read = 0;  // records, damaged ones included
   std::size_t chosen = 0;
@@ -73,6 +82,7 @@ struct ListResult {
   std::vector<std::string> part_lists;
   std::vector<Edit> edits;  // for every chosen contact with a line
   std::vector<ContactEdits> contacts;
+  std::vector<CardContact> cards;  // with choice.cards, in the log's order
 };
 
 void MakeList(const char* log, std::size_t size, const Choice& choice, ListResult& result);

@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include "labrix/callrule.h"
 #include "tools/calllist/labels.h"
 #include "tools/calllist/makelist.h"
+#include "tools/calllist/prefixlist.h"
 #include "tools/calllist/printed.h"
+#include "tools/calllist/qsolabels.h"
 #include "tools/givenname.h"
 #include "tools/replacefile.h"
 #include "tools/wholefile.h"
@@ -46,13 +49,18 @@ constexpr infoword::OptionLine kOptions[] = {
      "a label file of step 2 (LABRIX.LBL by default; once a part), its TOLV.LBL and LABRIX.PRT beside it"},
     {"--printed-elsewhere", "the labels were printed by other means: every label counts as printed"},
     {"--missing FILE", "also writes the stations not marked: the call, a tab and the reason"},
+    {"--qso-labels FILE", "the QSO labels of the stations with an address label, in its order; no call list"},
+    {"--bureau FILE", "the QSO labels of the cards for the outgoing bureau, in its order"},
+    {"--cty FILE", "the prefix list of --bureau (/usr/share/hamradio-files/cty.csv by default)"},
     infoword::kHelpLine,
     infoword::kVersionLine,
 };
 
 constexpr infoword::ExitLine kExits[] = {
     {kDone, "written; --help, --version"},
-    {kBadLog, "the log cannot be read, is ADX (XML), is larger than 1 GiB, holds no record, or memory ran out"},
+    {kBadLog,
+     "the log cannot be read, is ADX (XML), is larger than 1 GiB, holds no record, the prefix list cannot be read "
+     "or is not of its form, or memory ran out"},
     {kBadUsage, "a wrong command line, an output that is an input or the other output, or two label files of one part"},
     {kNothingToWrite, "no contact gave a line (nothing written)"},
     {kCannotWrite, "a file cannot be written (the files stay as they were)"},
@@ -67,6 +75,8 @@ constexpr infoword::ProgramHelp kHelp{
     "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
     "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL]... [--missing FILE]\n"
     "                  [--printed-elsewhere] [CHOICE...]\n"
+    "       mkcalllist LOG.adi [--qso-labels FILE] [--bureau FILE [--cty FILE]] [--labels LABRIX.LBL]...\n"
+    "                  [CHOICE...]\n"
     "       mkcalllist --help | --version\n"
     "CHOICE: [--unsent | --all] [--since YYYYMMDD] [--via D,B,...] [--part K]\n"
     "\n"
@@ -82,6 +92,8 @@ constexpr infoword::ProgramHelp kHelp{
     "More than 2048 stations: list each part (--part K) from the same log in a\n"
     "folder of its own and print it there, then mark once with --labels\n"
     "K/LABRIX.LBL for every part.\n"
+    "After step 2, --qso-labels and --bureau write the QSO labels for the backs of\n"
+    "the cards, from the same label files.\n"
     "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
     "can look up stands in it (\"VIA K3MGR\"), else to its CALL. What was done and\n"
     "left out is told on standard error.\n",
@@ -182,6 +194,9 @@ struct Command {
   std::vector<std::string> labels_names;  // --labels, in order
   const char* missing_name = nullptr;
   bool printed_elsewhere = false;
+  const char* qso_name = nullptr;     // --qso-labels
+  const char* bureau_name = nullptr;  // --bureau
+  const char* cty_name = nullptr;
 };
 
 // "mkcalllist LOG CHOICE", the words as given, with `--part PART` unless
@@ -372,17 +387,20 @@ struct LabelSet {
   calllist::PartLabels part_labels;
 };
 
-// The mark step's command as given, for the steps it tells.
-std::string MarkCommand(const Command& cmd) {
-  std::string mark = CommandHead(cmd, PartWord(cmd.choice.part));
-  mark.append(" --mark-sent ").append(ShellWord(cmd.out_name));
-  for (const std::string& labels : cmd.labels_names) mark.append(" --labels ").append(ShellWord(labels));
-  if (cmd.printed_elsewhere) mark.append(" --printed-elsewhere");
-  return mark;
+// The mark or card step's command as given, for the steps it tells.
+std::string StepCommand(const Command& cmd) {
+  std::string step = CommandHead(cmd, PartWord(cmd.choice.part));
+  if (cmd.out_name) step.append(" --mark-sent ").append(ShellWord(cmd.out_name));
+  if (cmd.qso_name) step.append(" --qso-labels ").append(ShellWord(cmd.qso_name));
+  if (cmd.bureau_name) step.append(" --bureau ").append(ShellWord(cmd.bureau_name));
+  if (cmd.cty_name) step.append(" --cty ").append(ShellWord(cmd.cty_name));
+  for (const std::string& labels : cmd.labels_names) step.append(" --labels ").append(ShellWord(labels));
+  if (cmd.printed_elsewhere) step.append(" --printed-elsewhere");
+  return step;
 }
 
-// The mark step refuses labels it cannot trust: it says why and in which
-// order the steps go for the label file `set`, and writes nothing.
+// The mark and card steps refuse labels they cannot trust: they say why and
+// in which order the steps go for the label file `set`, and write nothing.
 int Stale(const Command& cmd, const std::string& why, const LabelSet& set) {
   Fail(kStale, why + "; nothing written");
   // A part not found yet is one of several; which one is the user's to say.
@@ -390,13 +408,13 @@ int Stale(const Command& cmd, const std::string& why, const LabelSet& set) {
   if (part.empty() && cmd.labels_names.size() > 1) part = set.part == 0 ? "K" : std::to_string(set.part);
   const std::string where = set.folder.empty() ? std::string() : " in " + set.folder;
   std::fprintf(stderr,
-               "mkcalllist: the log is marked from the labels, after they are printed; the steps go in this "
-               "order:\n"
+               "mkcalllist: %s from the labels, after they are printed; the steps go in this order:\n"
                "  1. list:  %s\n"
                "  2. print: labrix DISC%s, then S and P\n"
-               "  3. mark:  %s\n",
+               "  3. %s %s\n",
+               cmd.out_name ? "the log is marked" : "the QSO labels are made",
                ListCommand(cmd, part, set.folder.empty() ? "" : set.folder + "TOLV.LBL").c_str(), where.c_str(),
-               MarkCommand(cmd).c_str());
+               cmd.out_name ? "mark: " : "cards:", StepCommand(cmd).c_str());
   return kStale;
 }
 
@@ -564,11 +582,9 @@ std::string StationCounts(const calllist::Marking& marking, bool elsewhere) {
   return counts + ", " + std::to_string(labelless) + " without a label";
 }
 
-int MarkStep(const Command& cmd) {
-  char today[9] = "";
-  if (!Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
-  const std::string log = Resolved(cmd.log_name), out = Resolved(cmd.out_name);
-  const std::string missing_name = cmd.missing_name ? Resolved(cmd.missing_name) : std::string();
+// The label files named (LABRIX.LBL when none), each with the call list
+// and the print record beside it.
+std::vector<LabelSet> NamedSets(const Command& cmd) {
   std::vector<LabelSet> sets;
   for (const std::string& given :
        cmd.labels_names.empty() ? std::vector<std::string>{"LABRIX.LBL"} : cmd.labels_names) {
@@ -580,36 +596,36 @@ int MarkStep(const Command& cmd) {
     set.record = Resolved(FolderOf(set.labels) + dos::kPrintRecordName);
     sets.push_back(std::move(set));
   }
-  const std::string clash = Clash(log, out, missing_name, sets);
-  if (!clash.empty()) return UsageError(clash);
+  return sets;
+}
 
-  // One label file without --part may hold the whole list; else every
-  // part's list is made as --part writes it.
-  calllist::Choice choice = cmd.choice;
-  choice.mark = true;
-  const bool may_be_whole = choice.part == 0 && sets.size() == 1;
-  if (!may_be_whole && choice.part == 0) choice.part = 1;
-  std::string bytes;
-  calllist::ListResult result;
-  const int read = ReadLog(log, choice, bytes, result);
-  if (read != kDone) return read;
-  if (result.lines == 0 || result.listed == 0) {
-    TellCounts(log, "no line to write", cmd.choice, result);
-    return NothingToWrite(cmd.choice, result);
-  }
+// The log read for the steps after the print run, `choice` the step's own.
+// One label file without --part may hold the whole list; else every part's
+// list is made as --part writes it. kDone or the status to end with.
+int ReadLogForParts(const std::string& log, std::size_t sets, calllist::Choice& choice, std::string& bytes,
+                    calllist::ListResult& result) {
+  if (choice.part == 0 && sets > 1) choice.part = 1;
+  return ReadLog(log, choice, bytes, result);
+}
+
+// Reads every label file and its call list, and finds the part of the log
+// each is; `whole_list` when one label file holds the whole list. kDone or
+// the status to end with.
+int FindParts(const Command& cmd, const std::string& log, const std::string& bytes, calllist::Choice& choice,
+              calllist::ListResult& result, std::vector<LabelSet>& sets, bool& whole_list) {
   std::vector<std::string> lists(sets.size());
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const int status = ReadSet(cmd, sets[i], lists[i]);
     if (status != kDone) return status;
   }
-  const bool whole_list = may_be_whole && lists[0] == result.list;
+  const bool may_be_whole = cmd.choice.part == 0 && sets.size() == 1;
+  whole_list = may_be_whole && lists[0] == result.list;
   if (whole_list) {
     sets[0].part = 1;
   } else if (may_be_whole) {
     choice.part = 1;
     calllist::MakeList(bytes.data(), bytes.size(), choice, result);
   }
-  std::vector<const calllist::PartLabels*> parts(result.parts, nullptr);
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const int status = FindPart(cmd, log, result, lists[i], sets[i]);
     if (status != kDone) return status;
@@ -619,6 +635,32 @@ int MarkStep(const Command& cmd) {
                         std::to_string(sets[i].part) + " of the list");
     }
   }
+  return kDone;
+}
+
+int MarkStep(const Command& cmd) {
+  char today[9] = "";
+  if (!Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
+  const std::string log = Resolved(cmd.log_name), out = Resolved(cmd.out_name);
+  const std::string missing_name = cmd.missing_name ? Resolved(cmd.missing_name) : std::string();
+  std::vector<LabelSet> sets = NamedSets(cmd);
+  const std::string clash = Clash(log, out, missing_name, sets);
+  if (!clash.empty()) return UsageError(clash);
+
+  calllist::Choice choice = cmd.choice;
+  choice.mark = true;
+  std::string bytes;
+  calllist::ListResult result;
+  const int read = ReadLogForParts(log, sets.size(), choice, bytes, result);
+  if (read != kDone) return read;
+  if (result.lines == 0 || result.listed == 0) {
+    TellCounts(log, "no line to write", cmd.choice, result);
+    return NothingToWrite(cmd.choice, result);
+  }
+  bool whole_list = false;
+  const int found = FindParts(cmd, log, bytes, choice, result, sets, whole_list);
+  if (found != kDone) return found;
+  std::vector<const calllist::PartLabels*> parts(result.parts, nullptr);
   for (LabelSet& set : sets) {
     const int status = ReadPrinted(cmd, set);
     if (status != kDone) return status;
@@ -655,6 +697,141 @@ int MarkStep(const Command& cmd) {
   return kDone;
 }
 
+// The QSO labels: the card step, after the print run, on the same label
+// files and call lists as the mark step.
+
+constexpr const char* kDefaultCty = "/usr/share/hamradio-files/cty.csv";
+
+// An output of the card step that is an input or the other output: the
+// message, or empty.
+std::string CardClash(const std::string& log, const std::string& qso, const std::string& bureau, const std::string& cty,
+                      const std::vector<LabelSet>& sets) {
+  for (const auto& [option, name] :
+       {std::pair<const char*, const std::string&>{"--qso-labels", qso}, {"--bureau", bureau}}) {
+    if (name.empty()) continue;
+    const std::string what = std::string(option) + " " + name;
+    if (Same(name, log)) return what + " is the log";
+    if (!cty.empty() && Same(name, cty)) return what + " is the prefix list";
+    for (const LabelSet& set : sets) {
+      if (Same(name, set.labels)) return what + " is the label file";
+      if (Same(name, set.list)) return what + " is the call list";
+      if (Same(name, set.record)) return what + " is the print record";
+    }
+  }
+  if (!qso.empty() && !bureau.empty() && Same(qso, bureau)) return "--bureau " + bureau + " is the --qso-labels file";
+  return {};
+}
+
+// The prefix list read; kDone or the status to end with.
+int ReadPrefixes(const std::string& path, calllist::PrefixList& prefixes) {
+  std::string bytes, why;
+  const std::string failure = ReadWhole(path, bytes);
+  if (!failure.empty()) {
+    return Fail(kBadLog,
+                "the prefix list " + failure +
+                    (path == kDefaultCty ? "; it comes with the package hamradio-files, or give --cty FILE" : "") +
+                    "; nothing written");
+  }
+  if (!calllist::ReadPrefixList(bytes.data(), bytes.size(), prefixes, why)) {
+    return Fail(kBadLog, "the prefix list " + path + ": " + why + "; nothing written");
+  }
+  return kDone;
+}
+
+// Stages `bytes` for `path` when it is named; false when it cannot be.
+bool StageNamed(replacefile::File& file, const std::string& path, const std::string& bytes) {
+  return path.empty() || Stage(file, path, bytes);
+}
+
+// What the card step wrote, and the calls it could not file.
+void TellCards(const calllist::CardLabels& cards, const std::string& qso, const std::string& bureau,
+               const std::string& cty, const std::vector<LabelSet>& sets) {
+  if (!qso.empty()) {
+    std::string from;
+    for (const LabelSet& set : sets) from += (from.empty() ? "" : ", ") + set.labels;
+    std::fprintf(stderr, "mkcalllist: %s: %s for %s, in the order of the address labels in %s\n", qso.c_str(),
+                 Plural(cards.direct_labels, "QSO label", "QSO labels").c_str(),
+                 Plural(cards.direct_calls, "call", "calls").c_str(), from.c_str());
+  }
+  if (bureau.empty()) return;
+  std::fprintf(stderr, "mkcalllist: %s: %s for %s for the outgoing bureau, in its order\n", bureau.c_str(),
+               Plural(cards.bureau_labels, "QSO label", "QSO labels").c_str(),
+               Plural(cards.bureau_calls, "call", "calls").c_str());
+  for (const std::string& call : cards.unfiled) {
+    std::fprintf(stderr, "mkcalllist: %s: no entity of %s begins it; its labels come last\n", call.c_str(),
+                 cty.c_str());
+  }
+  if (cards.us_unlabelled > 0) {
+    std::fprintf(stderr,
+                 "mkcalllist: %s without an address label whose card goes to a US call: not for the bureau, "
+                 "which returns cards within the US; the mark step names them\n",
+                 Plural(cards.us_unlabelled, "call", "calls").c_str());
+  }
+}
+
+int CardStep(const Command& cmd) {
+  const std::string log = Resolved(cmd.log_name);
+  const std::string qso = cmd.qso_name ? Resolved(cmd.qso_name) : std::string();
+  const std::string bureau = cmd.bureau_name ? Resolved(cmd.bureau_name) : std::string();
+  const std::string cty = !cmd.bureau_name ? std::string() : cmd.cty_name ? cmd.cty_name : kDefaultCty;
+  std::vector<LabelSet> sets = NamedSets(cmd);
+  const std::string clash = CardClash(log, qso, bureau, cty, sets);
+  if (!clash.empty()) return UsageError(clash);
+
+  calllist::Choice choice = cmd.choice;
+  choice.mark = true;
+  choice.cards = true;
+  std::string bytes;
+  calllist::ListResult result;
+  const int read = ReadLogForParts(log, sets.size(), choice, bytes, result);
+  if (read != kDone) return read;
+  calllist::PrefixList prefixes;
+  if (cmd.bureau_name) {
+    const int prefixes_read = ReadPrefixes(cty, prefixes);
+    if (prefixes_read != kDone) return prefixes_read;
+  }
+  // Without a line no station has an address label, and only the bureau's
+  // pile can be made, of every chosen contact.
+  const bool no_lines = result.lines == 0 || result.listed == 0;
+  if (no_lines && (result.lines > 0 || !cmd.bureau_name)) {
+    TellCounts(log, "no line to write", cmd.choice, result);
+    return NothingToWrite(cmd.choice, result);
+  }
+  const std::vector<calllist::LabelBlock> none;
+  std::vector<const std::vector<calllist::LabelBlock>*> parts(std::max<std::size_t>(result.parts, 1), nullptr);
+  if (no_lines) {
+    parts.assign(parts.size(), &none);
+    sets.clear();
+  } else {
+    bool whole_list = false;
+    const int found = FindParts(cmd, log, bytes, choice, result, sets, whole_list);
+    if (found != kDone) return found;
+    parts.assign(result.parts, nullptr);
+    for (LabelSet& set : sets) {
+      set.blocks = calllist::LabelBlocks(set.bytes.data(), set.bytes.size());
+      parts[set.part - 1] = &set.blocks;
+    }
+  }
+
+  calllist::CardLabels cards;
+  calllist::MakeCardLabels(bytes.data(), result, parts, cmd.bureau_name ? &prefixes : nullptr, cards);
+  replacefile::CatchSignals();
+  replacefile::File qso_file, bureau_file;
+  const bool staged = StageNamed(qso_file, qso, cards.direct) && StageNamed(bureau_file, bureau, cards.bureau);
+  if (!staged || (!qso.empty() && !replacefile::Commit(qso_file))) {
+    const std::string why = WhyNotWritten(qso_file.error ? qso_file : bureau_file);
+    replacefile::Discard(qso_file);
+    replacefile::Discard(bureau_file);
+    return Fail(kCannotWrite, why + "; nothing written");
+  }
+  if (!bureau.empty() && !replacefile::Commit(bureau_file)) {
+    return Fail(kCannotWrite, WhyNotWritten(bureau_file) + "; the bureau's labels are not written" +
+                                  (qso.empty() ? std::string() : ", " + qso + " is written"));
+  }
+  TellCards(cards, qso, bureau, cty, sets);
+  return kDone;
+}
+
 // The word of the command line an option error is about: the first option
 // word from `from`, where getopt went on from (it passes over the operands).
 std::string WordAt(int argc, char** argv, int from) {
@@ -687,6 +864,9 @@ int Run(int argc, char** argv) {
       {"labels", required_argument, nullptr, 'l'},
       {"missing", required_argument, nullptr, 'M'},
       {"printed-elsewhere", no_argument, nullptr, 'p'},
+      {"qso-labels", required_argument, nullptr, 'Q'},
+      {"bureau", required_argument, nullptr, 'B'},
+      {"cty", required_argument, nullptr, 'C'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0},
@@ -737,6 +917,15 @@ int Run(int argc, char** argv) {
       case 'M':
         cmd.missing_name = optarg;
         break;
+      case 'Q':
+        cmd.qso_name = optarg;
+        break;
+      case 'B':
+        cmd.bureau_name = optarg;
+        break;
+      case 'C':
+        cmd.cty_name = optarg;
+        break;
       case 'h':
         return infoword::Answer(infoword::Word::kHelp, kHelp);
       case 'V':
@@ -753,6 +942,23 @@ int Run(int argc, char** argv) {
   if (optind == argc) return UsageError("no log given");
   if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");
   cmd.log_name = argv[optind];
+  if (cmd.cty_name && !cmd.bureau_name) return UsageError("--cty belongs to --bureau FILE");
+  if (cmd.qso_name || cmd.bureau_name) {
+    if (cmd.out_name) {
+      return UsageError(
+          "--qso-labels and --bureau are a step of their own: write the QSO labels, then mark the "
+          "log with --mark-sent");
+    }
+    if (cmd.list_name) return UsageError("-o with --qso-labels or --bureau: the card step writes no call list");
+    if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");
+    if (cmd.printed_elsewhere) {
+      return UsageError("--printed-elsewhere belongs to the mark step, --mark-sent OUT.adi");
+    }
+    if (cmd.labels_names.size() > 1 && cmd.choice.part != 0) {
+      return UsageError("--part with several --labels: each label file's part is found by the TOLV.LBL beside it");
+    }
+    return CardStep(cmd);
+  }
   if (!cmd.out_name) {
     if (!cmd.labels_names.empty()) return UsageError("--labels belongs to the mark step, --mark-sent OUT.adi");
     if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");

@@ -89,6 +89,36 @@ INSTANTIATE_TEST_SUITE_P(Managers, ManagerText,
                                          Case{"K3MGR or W1AW", CannotHold, "", ""}),
                          CallCaseName);
 
+TEST(RouteText, NamesTheOneStationOfAnyCountry) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"via DL1ABC", "DL1ABC"},
+      {"dl1abc direct", "DL1ABC"},
+      {"MGR: EA5XX, buro ok", "EA5XX"},
+      {"K3MGR", "K3MGR"},
+      {"via F/DL1ABC", "F/DL1ABC"},
+      {"DL1ABC or DL1ABC/P", "DL1ABC"},
+      {"BURO", nullptr},
+      {"", nullptr},
+      {"DL1ABC or K3MGR", nullptr},
+      {"LOTW OQRS", nullptr},
+  };
+  for (const auto& [text, route] : cases) {
+    std::string call = "stale";
+    EXPECT_EQ(RouteCall(text, std::strlen(text), call), route != nullptr) << text;
+    if (route) {
+      EXPECT_EQ(call, route) << text;
+    }
+  }
+}
+
+TEST(HomeCall, IsThePartTheStationIsKnownBy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"KH6/W1AW", "W1AW"},  {"w1aw/p", "W1AW"},    {"EA8/DL1AA/P", "DL1AA"}, {"DL1ABC", "DL1ABC"},
+      {"VP2E/W1AW", "W1AW"}, {"W1AW/VP2E", "W1AW"}, {"F/G4ABC/QRP", "G4ABC"}, {"3B8", "3B8"},
+  };
+  for (const auto& [call, home] : cases) EXPECT_EQ(HomeCall(call, std::strlen(call)), home) << call;
+}
+
 TEST(CallbookKey, HoldsWhatARecordKeyCan) {
   EXPECT_TRUE(CallbookCanHold("W1AW"));
   EXPECT_TRUE(CallbookCanHold("KC0ABC"));

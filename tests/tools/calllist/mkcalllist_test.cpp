@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "dos/printrecord.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/pdf.h"
 #include "tests/support/scratch.h"
 #include "tools/calldb/generator.h"
 
@@ -751,6 +754,141 @@ TEST(MkcalllistTest, AFileThatCannotBeWrittenReplacesNothing) {
   EXPECT_EQ(folder.status, 4);
   EXPECT_NE(folder.err.find("mkcalllist: sub: Is a directory; nothing written\n"), std::string::npos) << folder.err;
   EXPECT_EQ(Entries(dir), entries + 1);
+  EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
+}
+
+// The headings of a file of QSO labels, in order.
+std::vector<std::string> Headings(const std::string& labels) {
+  std::vector<std::string> headings;
+  std::size_t line = 0;
+  for (std::size_t at = 0; at < labels.size(); ++line) {
+    const std::size_t end = labels.find("\r\n", at);
+    if (line % 6 == 0) headings.push_back(labels.substr(at, end - at));
+    at = end + 2;
+  }
+  return headings;
+}
+
+TEST(MkcalllistTest, WritesTheQsoLabelsInTheOrderOfTheAddressLabelsAndTheBureauPile) {
+  ScratchDir dir;
+  ListAndLabel(dir);
+  const std::string log = ReadFile(dir / "log.adi"), labels = ReadFile(dir / "LABRIX.LBL");
+  const ChildResult r = Mkcalllist(dir, {"log.adi", "--qso-labels", "qso.lbl", "--bureau", "bureau.lbl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "qso.lbl"), Fixture("fixture-qso.lbl"));
+  EXPECT_EQ(Headings(ReadFile(dir / "qso.lbl")),
+            (std::vector<std::string>{"K0AAA", "N0AAA", "N0AAA/M", "KH6/KA0AAA", "VE3/KC0AAA", "DL1ABC via KD0AAA",
+                                      "WA0AAA via K0AAB", "K0AAB"}));
+  EXPECT_EQ(ReadFile(dir / "bureau.lbl"),
+            "G4ABC\r\nDATE    UTC  BAND  MODE     RST\r\n16JAN24      20M   SSB\r\n\r\n\r\nPSE QSL TNX 73\r\n");
+  EXPECT_NE(r.err.find("mkcalllist: qso.lbl: 8 QSO labels for 8 calls, in the order of the address labels in "
+                       "LABRIX.LBL\n"
+                       "mkcalllist: bureau.lbl: 1 QSO label for 1 call for the outgoing bureau, in its order\n"
+                       "mkcalllist: 4 calls without an address label whose card goes to a US call: not for the "
+                       "bureau, which returns cards within the US; the mark step names them\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(dir / "log.adi"), log);
+  EXPECT_EQ(ReadFile(dir / "LABRIX.LBL"), labels);
+  EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
+  // The pile alone needs no label file when no station has a line.
+  ScratchDir dx;
+  WriteFile(dx / "log.adi", Contact("DL1ABC", "R") + Contact("VK9XY", "R") + Contact("VK2EXACT", "R"));
+  const ChildResult pile = Mkcalllist(dx, {"log.adi", "--bureau", "pile.lbl", "--cty", kData + "/cty-fixture.csv"});
+  ASSERT_EQ(pile.status, 0) << pile.err;
+  EXPECT_EQ(Headings(ReadFile(dx / "pile.lbl")), (std::vector<std::string>{"DL1ABC", "VK2EXACT", "VK9XY"}));
+}
+
+// lblsheet takes the QSO labels as it takes the address labels: a label a
+// cell, in the file's order, its heading plain.
+TEST(MkcalllistTest, LblsheetLaysTheQsoLabelsOutOnTheSheet) {
+  ScratchDir dir;
+  WriteFile(dir / "qso.lbl", Fixture("fixture-qso.lbl"));
+  const ChildResult r = RunChild({LBLSHEET_PATH, "qso.lbl", "qso.pdf", "--sheet", "5160"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<testsupport::PdfPage> pages = testsupport::ReadPdf(dir / "qso.pdf");
+  ASSERT_EQ(pages.size(), 1u);
+  const std::vector<std::string> headings = Headings(Fixture("fixture-qso.lbl"));
+  // The first word of each heading: at a cell's left edge, where DATE is.
+  std::vector<double> lefts;
+  for (const testsupport::Word& w : pages[0].words) {
+    if (w.text == "DATE") lefts.push_back(w.x0);
+  }
+  EXPECT_EQ(lefts.size(), headings.size());
+  std::vector<const testsupport::Word*> found;
+  for (const testsupport::Word& w : pages[0].words) {
+    const bool heading = std::any_of(headings.begin(), headings.end(),
+                                     [&](const std::string& h) { return h.compare(0, h.find(' '), w.text) == 0; });
+    const bool left = std::any_of(lefts.begin(), lefts.end(), [&](double x) { return std::abs(x - w.x0) < 0.5; });
+    if (heading && left) found.push_back(&w);
+  }
+  // In reading order, row by row.
+  std::stable_sort(found.begin(), found.end(), [](const testsupport::Word* a, const testsupport::Word* b) {
+    return a->y0 + 1 < b->y0 || (std::abs(a->y0 - b->y0) <= 1 && a->x0 < b->x0);
+  });
+  std::vector<std::string> read;
+  for (const testsupport::Word* w : found) read.push_back(w->text);
+  EXPECT_EQ(read, (std::vector<std::string>{"K0AAA", "N0AAA", "N0AAA/M", "KH6/KA0AAA", "VE3/KC0AAA", "DL1ABC", "WA0AAA",
+                                            "K0AAB"}));
+  // A plain heading: its letters as wide as the contact lines'.
+  const testsupport::Word* heading = pages[0].Find("K0AAA");
+  const testsupport::Word* date = pages[0].Find("DATE");
+  ASSERT_TRUE(heading && date);
+  EXPECT_NEAR(heading->CharWidth(), date->CharWidth(), 0.01);
+  EXPECT_NEAR(heading->x0, date->x0, 0.01);
+}
+
+TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
+  ScratchDir dir;
+  ListAndLabel(dir);
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "LABRIX.LBL").c_str(), times, 0), 0);
+  const ChildResult stale = Mkcalllist(dir, {"log.adi", "--qso-labels", "qso.lbl", "--bureau", "bureau.lbl"});
+  EXPECT_EQ(stale.status, 5);
+  EXPECT_NE(stale.err.find("the label file LABRIX.LBL is older than its call list TOLV.LBL; nothing written\n"),
+            std::string::npos)
+      << stale.err;
+  EXPECT_NE(stale.err.find("mkcalllist: the QSO labels are made from the labels, after they are printed; the "
+                           "steps go in this order:\n"
+                           "  1. list:  mkcalllist log.adi\n"
+                           "  2. print: labrix DISC, then S and P\n"
+                           "  3. cards: mkcalllist log.adi --qso-labels qso.lbl --bureau bureau.lbl\n"),
+            std::string::npos)
+      << stale.err;
+  ListAndLabel(dir);
+  WriteFile(dir / "bad.csv", "DL,Germany,230,EU,14,28,51.00,-10.00,-1.0,DL;\nOE,Austria,206\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--qso-labels", "log.adi"}, 2, "--qso-labels log.adi is the log"},
+      {{"--bureau", "labrix.lbl"}, 2, "--bureau LABRIX.LBL is the label file"},
+      {{"--qso-labels", "./Tolv.lbl"}, 2, "--qso-labels ./TOLV.LBL is the call list"},
+      {{"--qso-labels", "q.lbl", "--bureau", "./q.lbl"}, 2, "--bureau ./q.lbl is the --qso-labels file"},
+      {{"--bureau", "bad.csv", "--cty", "bad.csv"}, 2, "--bureau bad.csv is the prefix list"},
+      {{"--cty", "bad.csv"}, 2, "--cty belongs to --bureau FILE"},
+      {{"--qso-labels", "q.lbl", "--mark-sent", "out.adi"}, 2, "--qso-labels and --bureau are a step of their own"},
+      {{"--bureau", "b.lbl", "-o", "list.lbl"}, 2, "-o with --qso-labels or --bureau"},
+      {{"--qso-labels", "q.lbl", "--missing", "m.txt"}, 2, "--missing belongs to the mark step"},
+      {{"--qso-labels", "q.lbl", "--bureau", "b.lbl", "--cty", "bad.csv"},
+       1,
+       "the prefix list bad.csv: line 2: not 10 fields separated by commas; nothing written"},
+      {{"--bureau", "b.lbl", "--cty", "none.csv"},
+       1,
+       "the prefix list none.csv: No such file or directory; nothing written"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"log.adi"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult r = Mkcalllist(dir, args);
+    EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  for (const char* name : {"qso.lbl", "bureau.lbl", "q.lbl", "b.lbl", "out.adi", "list.lbl", "m.txt"}) {
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
 }
 
