@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/printrecord.h"
+#include "tests/support/casename.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf.h"
@@ -325,6 +326,7 @@ TEST(MkcalllistTest, ThePrintRecordSaysWhichLabelsWerePrinted) {
     if (c.record != "-") WriteFile(dir / "LABRIX.PRT", c.record);
     std::vector<std::string> args = {"log.adi", "--mark-sent", "out.adi", "--missing", "missing.txt"};
     args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(testsupport::CommandLine(args));
     const ChildResult r = Mkcalllist(dir, args, {kMarch1});
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     for (const std::string& told : c.told) EXPECT_NE(r.err.find(told), std::string::npos) << c.what << ": " << r.err;
@@ -430,9 +432,10 @@ TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
     WriteFile(dir / "log.adi", Fixture("fixture.adi"));
     std::vector<std::string> args{"log.adi"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testsupport::CommandLine(args));
     const ChildResult r = Mkcalllist(dir, args);
-    ASSERT_EQ(r.status, 0) << c.args[0] << r.err;
-    EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), c.calls) << c.args[0];
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), c.calls);
   }
 }
 
@@ -882,6 +885,7 @@ TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
   for (const Case& c : cases) {
     std::vector<std::string> args{"log.adi"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testsupport::CommandLine(args));
     const ChildResult r = Mkcalllist(dir, args);
     EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -1075,6 +1079,7 @@ TEST(MkcalllistTest, CommandLine) {
   };
   ScratchDir dir;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testsupport::CommandLine(c.args));
     const ChildResult r = Mkcalllist(dir, c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_NE(r.err.find("mkcalllist: " + std::string(c.message)), std::string::npos) << r.err;
