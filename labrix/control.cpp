@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "dos/displayname.h"
@@ -106,22 +107,11 @@ void OpenErrorDialog() {
   ExitWith("Program halted, exit code (0).", 0);
 }
 
-[[noreturn]] void LabelFileInUse() {
+// The label file cannot be used: an error window with its `lines`, then the
+// program ends with ERROR code 1.
+[[noreturn]] void LabelFileRefused(std::initializer_list<const char*> lines) {
   OpenErrorDialog();
-  console::WriteLn("LABRIX.LBL is in use by another LABRIX.");
-  console::WriteLn();
-  console::WriteLn("Press any key");
-  FallingTone();
-  WaitKey();
-  screen::CloseWindow();
-  ExitScreen();
-  ExitWith("Program Halted with ERROR code 1", 1);
-}
-
-[[noreturn]] void LabelFileIsCallList() {
-  OpenErrorDialog();
-  console::WriteLn("LABRIX.LBL is the call list TOLV.LBL: one file.");
-  console::WriteLn("Remove LABRIX.LBL (a link to it) and start again.");
+  for (const char* line : lines) console::WriteLn(line);
   console::WriteLn();
   console::WriteLn("Press any key");
   FallingTone();
@@ -225,12 +215,16 @@ void StartupChecks() {
 
 void KeepCallListApart() {
   // Labels appended to the call list would replace the calls read from it.
-  if (dos::SameFile("LABRIX.LBL", "TOLV.LBL")) LabelFileIsCallList();
+  if (dos::SameFile("LABRIX.LBL", "TOLV.LBL")) {
+    LabelFileRefused(
+        {"LABRIX.LBL is the call list TOLV.LBL: one file.", "Remove LABRIX.LBL (a link to it) and start again."});
+  }
 }
 
 void LockLabelFile() {
   // No lock to be had is no failure: the label file's own errors show where it is used.
-  if (dos::LockFile("LABRIX.LBL") == dos::LockResult::kHeld) LabelFileInUse();
+  if (dos::LockFile("LABRIX.LBL") == dos::LockResult::kHeld)
+    LabelFileRefused({"LABRIX.LBL is in use by another LABRIX."});
 }
 
 void ShowMainMenu() {

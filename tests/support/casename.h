@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -16,5 +17,10 @@ namespace testsupport {
 // keeps two cases of alike texts apart.
 constexpr std::size_t kCaseTextMax = 40;
 std::string CaseName(std::size_t index, std::string_view text);
+
+// A table case's whole command line, for its failure messages: the words
+// separated by blanks, a word that is empty or holds a blank or a quote in
+// single quotes ("log.adi --since 20240113 --via b", "--via ''").
+std::string CommandLine(const std::vector<std::string>& words);
 
 }  // namespace testsupport

@@ -392,4 +392,9 @@ TEST(CaseName, KeepsTheWordsAfterThePlace) {
   EXPECT_EQ(testsupport::CaseName(8, std::string(5000, 'd') + " ee"), "8_" + std::string(39, 'd'));
 }
 
+TEST(CommandLine, GivesEveryWordSoThatTwoCasesNeverReadAlike) {
+  EXPECT_EQ(testsupport::CommandLine({"log.adi", "--all", "--via", "M"}), "log.adi --all --via M");
+  EXPECT_EQ(testsupport::CommandLine({"--via", "", "a b", "it's"}), "--via '' 'a b' 'it'\\''s'");
+}
+
 }  // namespace

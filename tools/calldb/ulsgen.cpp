@@ -230,9 +230,12 @@ void WriteRepeated(Out& en, Out& hd, Out& am, std::uint32_t rows) {
 // 2024", of the MM/DD/YYYY `date`.
 std::string CreationLine(const std::string& date) {
   using namespace std::chrono;
-  const unsigned m = static_cast<unsigned>(std::atoi(date.substr(0, 2).c_str()));
-  const unsigned d = static_cast<unsigned>(std::atoi(date.substr(3, 2).c_str()));
-  const int y = std::atoi(date.substr(6).c_str());
+  const auto number = [&](std::size_t at, std::size_t n) {
+    return static_cast<int>(std::strtol(date.substr(at, n).c_str(), nullptr, 10));
+  };
+  const auto m = static_cast<unsigned>(number(0, 2));
+  const auto d = static_cast<unsigned>(number(3, 2));
+  const int y = number(6, 4);
   const weekday wd{sys_days(year_month_day(year(y), month(m), day(d)))};
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -348,6 +351,7 @@ int main(int argc, char** argv) {
   }
   if (zip.empty()) return 0;
   std::vector<zipwriter::Member> members;
+  members.reserve(std::size(names));
   for (const char* name : names) members.push_back({name, {}, folder + "/" + name, {}});
   unlink(zip.c_str());
   const std::string failure = zipwriter::Write(zip, members);

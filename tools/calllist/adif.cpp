@@ -2,21 +2,19 @@
 
 #include <cstring>
 
+#include "dos/ascii.h"
+
 namespace adif {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // What ends a tag's bytes: its '>', or what no tag holds.
 bool EndsTag(char c) { return c == '<' || c == '>' || c == '\r' || c == '\n'; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
-
 bool SameUpper(const char* s, std::size_t n, const char* upper) {
   for (std::size_t i = 0; i < n; ++i) {
-    if (upper[i] == '\0' || Upper(s[i]) != upper[i]) return false;
+    if (upper[i] == '\0' || ascii::Upper(s[i]) != upper[i]) return false;
   }
   return upper[n] == '\0';
 }
@@ -65,7 +63,7 @@ Tag ReadTag(const Reader& r, std::size_t at) {
   if (colon == at + 1) return Broken(t, NoName);
   if (colon != i) return Broken(t, BadName);
   t.length_offset = i = colon + 1;
-  while (IsDigit(b[i])) {
+  while (ascii::IsDigit(b[i])) {
     const std::size_t digit = static_cast<std::size_t>(b[i] - '0');
     t.length = t.length > r.size ? t.length : t.length * 10 + digit;
     ++i;

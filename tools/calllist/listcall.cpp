@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "labrix/callrule.h"
 #include "qlook/calldb.h"
 #include "qlook/searchkey.h"
@@ -10,19 +11,16 @@
 namespace calllist {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
 // What a call is written with, in either case.
-bool IsCallByte(char c) { return IsDigit(c) || IsLetter(c) || (c >= 'a' && c <= 'z') || c == '/'; }
+bool IsCallByte(char c) { return ascii::IsLetterOrDigit(c) || c == '/'; }
 
 std::string Normalised(const char* text, std::size_t length) {
   std::size_t begin = 0;
-  while (begin < length && IsBlank(text[begin])) ++begin;
-  while (length > begin && IsBlank(text[length - 1])) --length;
+  while (begin < length && ascii::IsBlank(text[begin])) ++begin;
+  while (length > begin && ascii::IsBlank(text[length - 1])) --length;
   std::string call(text + begin, length - begin);
   for (char& c : call) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    c = ascii::Upper(c);
   }
   return call;
 }
@@ -30,7 +28,7 @@ std::string Normalised(const char* text, std::size_t length) {
 // A home call has a digit and ends in a letter; designators (KH6, VE3, P,
 // QRP, 2) do not.
 bool IsCallShaped(const std::string& part) {
-  return !part.empty() && IsLetter(part.back()) && part.find_first_of("0123456789") != std::string::npos;
+  return !part.empty() && ascii::IsUpper(part.back()) && part.find_first_of("0123456789") != std::string::npos;
 }
 
 std::vector<std::string> Parts(const std::string& call) {
@@ -86,11 +84,10 @@ bool HomeWritten(std::size_t number, const std::string& call, const std::vector<
 
 bool IsUsCall(const std::string& call) {
   if (call.empty()) return false;
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; };
-  const char first = upper(call[0]);
+  const char first = ascii::Upper(call[0]);
   if (first == 'K' || first == 'N' || first == 'W') return true;
   if (first != 'A' || call.size() < 2) return false;
-  const char second = upper(call[1]);
+  const char second = ascii::Upper(call[1]);
   return second >= 'A' && second <= 'L';
 }
 
@@ -99,7 +96,7 @@ bool CallbookCanHold(const std::string& call) {
   std::memcpy(LineBuffer, call.data(), call.size());
   LineBuffer[call.size()] = '\0';
   if (!BuildSearchKey()) return false;
-  if (!IsDigit(SearchKey[2])) return false;
+  if (!ascii::IsDigit(SearchKey[2])) return false;
   // Only a key's first six bytes are compared: a longer suffix would find
   // another station. The suffix field's padding is blanks.
   for (const char* c = SearchKey + CallKey.width; *c; ++c) {
@@ -114,7 +111,7 @@ CallVerdict ListCall(const char* text, std::size_t length, std::size_t number, s
   written = call;
   if (call.empty()) return NoCall;
   for (char c : call) {
-    if (!IsLetter(c) && !IsDigit(c) && c != '/') return CannotHold;
+    if (!ascii::IsUpper(c) && !ascii::IsDigit(c) && c != '/') return CannotHold;
   }
   const std::vector<std::string> parts = Parts(call);
   const int home_index = HomePart(parts);
@@ -142,7 +139,7 @@ CallVerdict ManagerCall(const char* text, std::size_t length, std::size_t number
   bool blank = true;
   for (std::size_t at = 0; at < length;) {
     if (!IsCallByte(text[at])) {
-      blank = blank && IsBlank(text[at]);
+      blank = blank && ascii::IsBlank(text[at]);
       ++at;
       continue;
     }

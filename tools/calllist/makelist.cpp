@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "dos/ascii.h"
 #include "labrix/callrule.h"
 #include "tools/calllist/listcall.h"
 
@@ -21,27 +22,23 @@ struct Contact {
   bool has_sent = false, has_sdate = false, has_via = false;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
-
 std::string Trimmed(const Value& v) {
   std::size_t begin = 0, end = v.length;
-  while (begin < end && IsBlank(v.data[begin])) ++begin;
-  while (end > begin && IsBlank(v.data[end - 1])) --end;
+  while (begin < end && ascii::IsBlank(v.data[begin])) ++begin;
+  while (end > begin && ascii::IsBlank(v.data[end - 1])) --end;
   return std::string(v.data + begin, end - begin);
 }
 
 // A one-letter enumeration value in capitals, or 0.
 char Letter(const Value& v) {
   const std::string t = Trimmed(v);
-  return t.size() == 1 ? Upper(t[0]) : '\0';
+  return t.size() == 1 ? ascii::Upper(t[0]) : '\0';
 }
 
 bool IsDate(const std::string& t) {
   if (t.size() != 8) return false;
   for (char c : t) {
-    if (!IsDigit(c)) return false;
+    if (!ascii::IsDigit(c)) return false;
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dos/ascii.h"
 #include "dos/names.h"
 #include "dos/printrecord.h"
 #include "host/infoword.h"
@@ -116,11 +117,7 @@ int UsageError(const std::string& message) {
 }
 
 bool IsDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  return !text.empty() && std::all_of(text.begin(), text.end(), ascii::IsDigit);
 }
 
 bool ValidDay(const std::string& day) {
@@ -138,8 +135,8 @@ bool ViaLetters(const std::string& text, std::string& letters) {
     const std::size_t comma = text.find(',', at);
     const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
     if (item.size() != 1) return false;
-    const char c = (item[0] >= 'a' && item[0] <= 'z') ? static_cast<char>(item[0] - 0x20) : item[0];
-    if (c < 'A' || c > 'Z') return false;
+    const char c = ascii::Upper(item[0]);
+    if (!ascii::IsUpper(c)) return false;
     letters += c;
     if (comma == std::string::npos) return true;
     at = comma + 1;

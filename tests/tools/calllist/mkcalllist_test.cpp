@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/printrecord.h"
+#include "tests/support/casename.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/pdf.h"
@@ -331,6 +332,7 @@ TEST(MkcalllistTest, ThePrintRecordSaysWhichLabelsWerePrinted) {
     if (c.record != "-") WriteFile(dir / "LABRIX.PRT", c.record);
     std::vector<std::string> args = {"log.adi", "--mark-sent", "out.adi", "--missing", "missing.txt"};
     args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(testsupport::CommandLine(args));
     const ChildResult r = Mkcalllist(dir, args, {kMarch1});
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
     for (const std::string& told : c.told) EXPECT_NE(r.err.find(told), std::string::npos) << c.what << ": " << r.err;
@@ -436,9 +438,10 @@ TEST(MkcalllistTest, ChoosesByAllSinceAndVia) {
     WriteFile(dir / "log.adi", Fixture("fixture.adi"));
     std::vector<std::string> args{"log.adi"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testsupport::CommandLine(args));
     const ChildResult r = Mkcalllist(dir, args);
-    ASSERT_EQ(r.status, 0) << c.args[0] << r.err;
-    EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), c.calls) << c.args[0];
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Calls(ReadFile(dir / "TOLV.LBL")), c.calls);
   }
 }
 
@@ -984,6 +987,7 @@ TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
   for (const Case& c : cases) {
     std::vector<std::string> args{"log.adi"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testsupport::CommandLine(args));
     const ChildResult r = Mkcalllist(dir, args);
     EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -1014,8 +1018,10 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   EXPECT_EQ(Count(ReadFile(dir / "TOLV.LBL"), "\r\n"), 5000u);
 
   for (const char* part : {"1", "2", "3"}) {
-    fs::create_directory(dir / ("p" + std::string(part)));
-    r = Mkcalllist(dir, {"log.adi", "--part", part, "-o", "p" + std::string(part) + "/TOLV.LBL"});
+    // Appended, not prefixed: GCC 12 takes "p" + a string for a copy over itself.
+    const std::string folder = std::string("p").append(part);
+    fs::create_directory(dir / folder);
+    r = Mkcalllist(dir, {"log.adi", "--part", part, "-o", folder + "/TOLV.LBL"});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   EXPECT_NE(r.err.find("904 lines written to p3/TOLV.LBL, part 3 of 3 (stations 4097 to 5000)"), std::string::npos)
@@ -1035,7 +1041,7 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   for (int k = 0; k < 3; ++k) {
     std::string labels;
     for (std::uint32_t n = ranges[k].first; n < ranges[k].second; ++n) labels += Block(GeneratedStation(n).call);
-    const fs::path folder = dir / ("p" + std::to_string(k + 1));
+    const fs::path folder = dir / std::string("p").append(std::to_string(k + 1));
     WriteFile(folder / "LABRIX.LBL", labels);
     WriteFile(folder / "LABRIX.PRT", SearchedAndPrinted("LABRIX.LBL", labels, k == 1 ? 2000 : -1));
   }
@@ -1175,6 +1181,7 @@ TEST(MkcalllistTest, CommandLine) {
   };
   ScratchDir dir;
   for (const Case& c : cases) {
+    SCOPED_TRACE(testsupport::CommandLine(c.args));
     const ChildResult r = Mkcalllist(dir, c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_NE(r.err.find("mkcalllist: " + std::string(c.message)), std::string::npos) << r.err;
