@@ -231,17 +231,17 @@ std::vector<Got> Reference(const std::string& s, bool& overlong) {
   return items;
 }
 
-// The records of a log: each its fields other than QSL_SENT and QSL_SDATE,
-// and the values of those two (the first of each).
+// The records of a log: each its fields other than QSL_SENT, QSL_SDATE and
+// QSL_SENT_VIA, and the values of those three (the first of each).
 struct Record {
   std::vector<std::pair<std::string, std::string>> kept;
-  std::string sent, sdate;
+  std::string sent, sdate, via;
   bool damaged;
 };
 
 std::vector<Record> Records(const std::vector<Got>& items) {
   std::vector<Record> records;
-  Record r{{}, {}, {}, false};
+  Record r{{}, {}, {}, {}, false};
   for (const Got& g : items) {
     if (g.kind == adif::BrokenTag) continue;
     if (g.kind == adif::FieldItem) {
@@ -250,6 +250,8 @@ std::vector<Record> Records(const std::vector<Got>& items) {
         if (r.sent.empty()) r.sent = "=" + g.data;
       } else if (n == "QSL_SDATE") {
         if (r.sdate.empty()) r.sdate = "=" + g.data;
+      } else if (n == "QSL_SENT_VIA") {
+        if (r.via.empty()) r.via = "=" + g.data;
       } else {
         r.kept.push_back({g.name, g.data});
       }
@@ -257,7 +259,7 @@ std::vector<Record> Records(const std::vector<Got>& items) {
     }
     r.damaged = g.kind == adif::DamagedRecord;
     if (g.kind != adif::HeaderEnd) records.push_back(r);
-    r = Record{{}, {}, {}, false};
+    r = Record{{}, {}, {}, {}, false};
   }
   return records;
 }
@@ -302,8 +304,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t changed = 0;
   for (std::size_t n = 0; n < before.size(); ++n) {
     FUZZ_CHECK(after[n].kept == before[n].kept && after[n].damaged == before[n].damaged, "record " + std::to_string(n));
-    if (after[n].sent == before[n].sent && after[n].sdate == before[n].sdate) continue;
-    FUZZ_CHECK(after[n].sent == "=Y" && after[n].sdate == "=20240102", "record " + std::to_string(n));
+    if (after[n].sent == before[n].sent && after[n].sdate == before[n].sdate && after[n].via == before[n].via) continue;
+    FUZZ_CHECK(after[n].sent == "=Y" && after[n].sdate == "=20240102" && after[n].via == "=D",
+               "record " + std::to_string(n));
     ++changed;
   }
   FUZZ_CHECK(changed <= marking.marked);

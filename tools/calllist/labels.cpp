@@ -1,5 +1,6 @@
 #include "tools/calllist/labels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dos/printrecord.h"
@@ -118,6 +119,44 @@ void MarkLabelled(const ListResult& list, const std::vector<const PartLabels*>& 
   }
 }
 
+void MarkBureau(const ListResult& list, const std::vector<PileMark>& pile, Marking& marking) {
+  enum : char { kNone, kAllPrinted, kNotAll };
+  std::vector<char> stations(list.stations.size(), kNone);
+  std::vector<bool> cards;
+  for (const PileMark& p : pile) {
+    const CardContact& c = list.cards[p.index];
+    if (c.station != kNoStation)
+      stations[c.station] = !p.printed || stations[c.station] == kNotAll ? kNotAll : kAllPrinted;
+    if (!p.printed || c.contact == kNoContact) continue;
+    const ContactEdits& e = list.contacts[c.contact];
+    if (e.already_sent) {
+      ++marking.already_sent;
+      continue;
+    }
+    for (std::size_t i = e.first; i < e.first + e.count; ++i) {
+      marking.edits.push_back(list.edits[i]);
+      marking.edits.back().via = 'B';
+    }
+    ++marking.marked;
+    ++marking.bureau;
+    if (cards.size() <= p.card) cards.resize(p.card + 1, false);
+    if (!cards[p.card]) ++marking.bureau_cards;
+    cards[p.card] = true;
+  }
+  // The direct edits and the pile's, each in the log's order, merged; a
+  // contact's own edits keep their order.
+  std::stable_sort(marking.edits.begin(), marking.edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
+  std::vector<UnmarkedStation> named;
+  for (UnmarkedStation u : marking.unmarked) {
+    const char state = stations[static_cast<std::size_t>(u.station - list.stations.data())];
+    if (state == kAllPrinted) continue;
+    if (state == kNotAll) u.why = Unmarked::kBureauNotPrinted;
+    named.push_back(u);
+  }
+  marking.unmarked = std::move(named);
+}
+
 std::string UnmarkedReason(const UnmarkedStation& unmarked, std::size_t parts) {
   switch (unmarked.why) {
     case Unmarked::kCannotHold:
@@ -126,6 +165,8 @@ std::string UnmarkedReason(const UnmarkedStation& unmarked, std::size_t parts) {
       break;
     case Unmarked::kNotPrinted:
       return "labelled but not printed";
+    case Unmarked::kBureauNotPrinted:
+      return "for the bureau, its QSO label not printed";
     case Unmarked::kPartNotGiven:
       return "in part " + std::to_string(unmarked.station->part) + " of " + std::to_string(parts) +
              ", whose labels were not given";

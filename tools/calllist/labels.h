@@ -49,10 +49,11 @@ PartLabels LabelsOf(const std::vector<LabelBlock>& blocks, std::size_t printed,
                     const std::vector<BlockSource>& sources);
 
 enum class Unmarked {
-  kCannotHold,    // no line: a call the US callbook cannot hold
-  kNoLabel,       // no label in its part's label file
-  kNotPrinted,    // a label, past the blocks printed
-  kPartNotGiven,  // its part's label file was not given
+  kCannotHold,        // no line: a call the US callbook cannot hold
+  kNoLabel,           // no label in its part's label file
+  kNotPrinted,        // a label, past the blocks printed
+  kPartNotGiven,      // its part's label file was not given
+  kBureauNotPrinted,  // for the bureau, a QSO label of its past the pile's blocks printed
 };
 
 struct UnmarkedStation {
@@ -74,6 +75,8 @@ struct Marking {
   std::size_t marked = 0;                 // contacts
   std::size_t already_sent = 0;           // contacts with a printed label that were sent before
   std::size_t printed = 0;                // stations with a printed label
+  std::size_t bureau = 0;                 // of the contacts marked, those for the bureau (QSL_SENT_VIA B)
+  std::size_t bureau_cards = 0;           // cards of the bureau's pile with a contact marked
   std::vector<UnmarkedStation> unmarked;  // in the log's order
   std::vector<Untrusted> untrusted;       // in the log's order; nothing may be marked while any
 };
@@ -84,6 +87,19 @@ struct Marking {
 // instead of named.
 void MarkLabelled(const ListResult& list, const std::vector<const PartLabels*>& parts, std::size_t only_part,
                   Marking& marking);
+
+// A contact of the outgoing bureau's pile, for the mark.
+struct PileMark {
+  std::size_t index;  // in list.cards
+  std::size_t card;   // its card of the pile
+  bool printed;       // its QSO label lies within the pile's blocks printed
+};
+
+// After MarkLabelled (which marks the direct cards, QSL_SENT_VIA D), marks
+// the pile's contacts whose QSO label was printed, QSL_SENT_VIA B. A
+// station of the pile is then named only when a QSO label of its was not
+// printed.
+void MarkBureau(const ListResult& list, const std::vector<PileMark>& pile, Marking& marking);
 
 // Why a station is not marked, as it is told.
 std::string UnmarkedReason(const UnmarkedStation& unmarked, std::size_t parts);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "dos/ascii.h"
 #include "labrix/callrule.h"
@@ -20,7 +19,7 @@ struct Value {
 // name), and whether it has QSL_SENT and QSL_SDATE fields.
 struct Contact {
   Value call, qsl_via, qsl_sent, qsl_sent_via, qso_date, band, mode;
-  bool has_sent = false, has_sdate = false;
+  bool has_sent = false, has_sdate = false, has_via = false;
 };
 
 std::string Trimmed(const Value& v) {
@@ -92,9 +91,14 @@ void Note(Contact& c, const char* log, const adif::Item& f, std::vector<Edit>* e
     Keep(c.call, log, f);
   else if (adif::NameIs(f, "QSL_VIA"))
     Keep(c.qsl_via, log, f);
-  else if (adif::NameIs(f, "QSL_SENT_VIA"))
+  else if (adif::NameIs(f, "QSL_SENT_VIA")) {
     Keep(c.qsl_sent_via, log, f);
-  else if (adif::NameIs(f, "QSO_DATE"))
+    c.has_via = true;
+    if (edits) {
+      edits->push_back({f.length_offset, f.length_digits, ViaLength});
+      edits->push_back({f.data_offset, f.data_length, ViaData});
+    }
+  } else if (adif::NameIs(f, "QSO_DATE"))
     Keep(c.qso_date, log, f);
   else if (adif::NameIs(f, "BAND"))
     Keep(c.band, log, f);
@@ -136,13 +140,15 @@ std::string Shown(std::string call) {
 struct Maker {
   const Choice& choice;
   ListResult& result;
-  // Station looked up -> its line of the whole list.
+  // Station looked up -> its place in result.stations.
   std::unordered_map<std::string, std::size_t> lines;
-  // Calls the callbook cannot hold, named once each.
-  std::unordered_set<std::string> unheld;
+  // Calls the callbook cannot hold, named once each: -> its place in
+  // result.stations.
+  std::unordered_map<std::string, std::size_t> unheld;
   std::string written, station;
-  bool to_manager = false;      // the last card's call is the manager's
-  std::size_t edits_begin = 0;  // where the record's edits begin in result.edits
+  bool to_manager = false;         // the last card's call is the manager's
+  std::size_t edits_begin = 0;     // where the record's edits begin in result.edits
+  std::size_t taken = kNoStation;  // the station of the last contact taken
 
   static constexpr std::size_t kPartSize = static_cast<std::size_t>(labrix::MaxCalls);
 
@@ -171,19 +177,23 @@ struct Maker {
     // A part is numbered from 1, as the label program counts its table.
     const std::size_t number = choice.part == 0 ? result.lines + 1 : result.lines % kPartSize + 1;
     const CallVerdict verdict = CardCall(c, number);
+    taken = kNoStation;
     if (verdict == NoCall) {
       ++result.no_call;
       return 0;
     }
     if (verdict == CannotHold) {
       ++result.cannot_hold;
-      if (unheld.insert(written).second) result.stations.push_back({Shown(written), {}, 0, part});
+      const auto [at, added] = unheld.try_emplace(written, result.stations.size());
+      if (added) result.stations.push_back({Shown(written), {}, 0, part});
+      taken = at->second;
       return 0;
     }
-    const auto [at, added] = lines.try_emplace(station, result.lines + 1);
+    const auto [at, added] = lines.try_emplace(station, result.stations.size());
+    taken = at->second;
     if (!added) {
       ++result.repeats;
-      return at->second;
+      return result.stations[at->second].line;
     }
     const std::size_t line = ++result.lines;
     const std::string text = std::to_string(number) + "$" + written + "$" + LineDate(c.qso_date) + "$" + Clean(c.band) +
@@ -200,9 +210,11 @@ struct Maker {
     return line;
   }
 
-  void KeepCard(std::size_t begin, std::size_t eor, std::size_t line) {
+  // With the mark step's edits, `edits` is where the contact's will be.
+  void KeepCard(std::size_t begin, std::size_t eor, std::size_t line, bool edits) {
     const std::size_t part = line != 0 ? (line - 1) / kPartSize + 1 : FillingPart();
-    result.cards.push_back({begin, eor, line, part, line != 0 && to_manager ? written : std::string()});
+    result.cards.push_back({begin, eor, line, part, line != 0 && to_manager ? written : std::string(), taken,
+                            edits ? result.contacts.size() : kNoContact});
   }
 
   void Record(const Contact& c, std::size_t begin, std::size_t eor) {
@@ -216,8 +228,11 @@ struct Maker {
     }
     ++result.chosen;
     const std::size_t line = Take(c);
-    if (choice.cards) KeepCard(begin, eor, line);
-    if (!choice.mark || line == 0) {
+    // The cards' contacts without a line may go through the bureau: they
+    // keep their edits too.
+    const bool edits = choice.mark && (line != 0 || (choice.cards && taken != kNoStation));
+    if (choice.cards) KeepCard(begin, eor, line, edits);
+    if (!edits) {
       result.edits.resize(edits_begin);
       return;
     }
@@ -228,6 +243,7 @@ struct Maker {
     }
     if (!c.has_sent) result.edits.push_back({eor, 0, AddSent});
     if (!c.has_sdate) result.edits.push_back({eor, 0, AddSdate});
+    if (!c.has_via) result.edits.push_back({eor, 0, AddVia});
     result.contacts.push_back({line, edits_begin, result.edits.size() - edits_begin, false});
   }
 

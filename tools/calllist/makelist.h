@@ -41,7 +41,8 @@ struct Station {
   std::size_t part = 1;  // the part it belongs to, from 1
 };
 
-// The edits that mark one chosen contact, result.edits[first, first + count).
+// The edits that mark one chosen contact, result.edits[first, first + count);
+// with choice.cards, a contact without a line has them too (line 0).
 // A contact already sent (QSL_SENT Y, taken by --all) has none: it stays as
 // it is, date and all.
 struct ContactEdits {
@@ -51,12 +52,17 @@ struct ContactEdits {
   bool already_sent;
 };
 
+constexpr std::size_t kNoStation = static_cast<std::size_t>(-1);
+constexpr std::size_t kNoContact = static_cast<std::size_t>(-1);
+
 // A chosen contact, for the QSO label on its card.
 struct CardContact {
-  std::size_t begin = 0, end = 0;  // the record's bytes, its first item to its <EOR>
-  std::size_t line = 0;            // its line of the whole list, from 1; 0 without one
-  std::size_t part = 1;            // the part it belongs to, from 1
-  std::string manager;             // the manager its line's card goes to; empty for the station worked
+  std::size_t begin = 0, end = 0;    // the record's bytes, its first item to its <EOR>
+  std::size_t line = 0;              // its line of the whole list, from 1; 0 without one
+  std::size_t part = 1;              // the part it belongs to, from 1
+  std::string manager;               // the manager its line's card goes to; empty for the station worked
+  std::size_t station = kNoStation;  // its place in `stations`; kNoStation without a call
+  std::size_t contact = kNoContact;  // with choice.mark, its edits' place in `contacts`
 };
 
 struct ListResult {

@@ -22,11 +22,21 @@ std::string MarkedLog(const char* log, std::size_t size, const std::vector<Edit>
       case SdateData:
         out += sdate;
         break;
+      case ViaLength:
+        out += '1';
+        break;
+      case ViaData:
+        out += e.via;
+        break;
       case AddSent:
         out += "<QSL_SENT:1>Y";
         break;
       case AddSdate:
         out += "<QSL_SDATE:" + std::to_string(sdate.size()) + ">" + sdate;
+        break;
+      case AddVia:
+        out += "<QSL_SENT_VIA:1>";
+        out += e.via;
         break;
     }
     at = e.offset + e.length;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dos/ascii.h"
@@ -51,7 +52,8 @@ constexpr infoword::OptionLine kOptions[] = {
     {"--printed-elsewhere", "the labels were printed by other means: every label counts as printed"},
     {"--missing FILE", "also writes the stations not marked: the call, a tab and the reason"},
     {"--qso-labels FILE", "the QSO labels of the stations with an address label, in its order; no call list"},
-    {"--bureau FILE", "the QSO labels of the cards for the outgoing bureau, in its order"},
+    {"--bureau FILE",
+     "the QSO labels of the cards for the outgoing bureau, in its order; at the mark, that pile, read as it is"},
     {"--cty FILE", "the prefix list of --bureau (/usr/share/hamradio-files/cty.csv by default)"},
     infoword::kHelpLine,
     infoword::kVersionLine,
@@ -66,16 +68,16 @@ constexpr infoword::ExitLine kExits[] = {
     {kNothingToWrite, "no contact gave a line (nothing written)"},
     {kCannotWrite, "a file cannot be written (the files stay as they were)"},
     {kStale,
-     "a label file, its call list or its print record does not go with the log, or a label came from the sample disc "
-     "(nothing written)"},
+     "a label file, its call list or its print record, or the bureau's pile or its print record, does not go with the "
+     "log, or a label came from the sample disc (nothing written)"},
     infoword::kUnwrittenLine,
 };
 
 constexpr infoword::ProgramHelp kHelp{
     "mkcalllist",
     "usage: mkcalllist LOG.adi [-o TOLV.LBL] [CHOICE...]\n"
-    "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL]... [--missing FILE]\n"
-    "                  [--printed-elsewhere] [CHOICE...]\n"
+    "       mkcalllist LOG.adi --mark-sent OUT.adi [--labels LABRIX.LBL]... [--bureau FILE]\n"
+    "                  [--missing FILE] [--printed-elsewhere] [CHOICE...]\n"
     "       mkcalllist LOG.adi [--qso-labels FILE] [--bureau FILE [--cty FILE]] [--labels LABRIX.LBL]...\n"
     "                  [CHOICE...]\n"
     "       mkcalllist --help | --version\n"
@@ -87,14 +89,15 @@ constexpr infoword::ProgramHelp kHelp{
     "  2. labrix DISC, S then P, writes the labels into LABRIX.LBL, prints them and\n"
     "     records the print in LABRIX.PRT.\n"
     "  3. mkcalllist LOG.adi --mark-sent OUT.adi, with the same CHOICE, writes the\n"
-    "     log again with QSL_SENT Y and QSL_SDATE today for the contacts whose\n"
-    "     station's label was printed, to import back into the logger, and names\n"
-    "     every station not marked.\n"
+    "     log again with QSL_SENT Y, QSL_SDATE today and QSL_SENT_VIA D for the\n"
+    "     contacts whose station's label was printed, to import back into the\n"
+    "     logger, and names every station not marked.\n"
     "More than 2048 stations: list each part (--part K) from the same log in a\n"
     "folder of its own and print it there, then mark once with --labels\n"
     "K/LABRIX.LBL for every part.\n"
     "After step 2, --qso-labels and --bureau write the QSO labels for the backs of\n"
-    "the cards, from the same label files.\n"
+    "the cards, from the same label files; once lblsheet has printed the bureau's\n"
+    "pile, step 3 with --bureau FILE marks its contacts too, QSL_SENT_VIA B.\n"
     "The card goes to the contact's QSL_VIA when exactly one call the label program\n"
     "can look up stands in it (\"VIA K3MGR\"), else to its CALL. What was done and\n"
     "left out is told on standard error.\n",
@@ -423,13 +426,14 @@ bool Older(const struct stat& a, const struct stat& b) {
 bool Same(const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); }
 
 // An output that is an input or the other output: the message, or empty.
-std::string Clash(const std::string& log, const std::string& out, const std::string& missing,
+std::string Clash(const std::string& log, const std::string& out, const std::string& missing, const std::string& bureau,
                   const std::vector<LabelSet>& sets) {
   for (const auto& [option, name] :
        {std::pair<const char*, const std::string&>{"--mark-sent", out}, {"--missing", missing}}) {
     if (name.empty()) continue;
     const std::string what = std::string(option) + " " + name;
     if (Same(name, log)) return what + " is the log itself; name a new file";
+    if (!bureau.empty() && Same(name, bureau)) return what + " is the bureau's pile";
     for (const LabelSet& set : sets) {
       if (Same(name, set.labels)) return what + " is the label file";
       if (Same(name, set.list)) return what + " is the call list";
@@ -566,15 +570,18 @@ void TellUnmarked(const calllist::Marking& marking, std::size_t parts, std::stri
 }
 
 // The summary's stations: printed, and not marked by why.
-std::string StationCounts(const calllist::Marking& marking, bool elsewhere) {
-  std::size_t not_printed = 0, not_given = 0, labelless = 0;
+std::string StationCounts(const calllist::Marking& marking, bool elsewhere, bool bureau) {
+  std::size_t not_printed = 0, not_given = 0, pile_not_printed = 0, labelless = 0;
   for (const calllist::UnmarkedStation& u : marking.unmarked) {
     not_printed += u.why == calllist::Unmarked::kNotPrinted ? 1 : 0;
     not_given += u.why == calllist::Unmarked::kPartNotGiven ? 1 : 0;
+    pile_not_printed += u.why == calllist::Unmarked::kBureauNotPrinted ? 1 : 0;
   }
-  labelless = marking.unmarked.size() - not_printed - not_given;
+  labelless = marking.unmarked.size() - not_printed - not_given - pile_not_printed;
   std::string counts = Plural(marking.printed, "station", "stations") + (elsewhere ? " printed elsewhere" : " printed");
+  if (bureau) counts += ", " + Plural(marking.bureau_cards, "card", "cards") + " for the bureau printed";
   if (not_printed > 0) counts += ", " + std::to_string(not_printed) + " labelled but not printed";
+  if (pile_not_printed > 0) counts += ", " + std::to_string(pile_not_printed) + " for the bureau but not printed";
   if (not_given > 0) counts += ", " + std::to_string(not_given) + " in parts not given";
   return counts + ", " + std::to_string(labelless) + " without a label";
 }
@@ -635,40 +642,163 @@ int FindParts(const Command& cmd, const std::string& log, const std::string& byt
   return kDone;
 }
 
+// The bureau's pile given to the mark step, with the print record beside it.
+struct BureauFile {
+  std::string path, record;  // resolved
+  std::string bytes;
+  std::vector<std::string> headings;  // of its blocks, in order
+  calllist::PrintedBlocks printed;
+  std::size_t printed_blocks = 0;
+};
+
+// The mark step refuses a pile that is not the one the card step writes
+// now: it says why and how the pile is made and printed, and writes nothing.
+int StalePile(const Command& cmd, const std::string& why) {
+  Fail(kStale, why + "; nothing written");
+  std::string cards = CommandHead(cmd, PartWord(cmd.choice.part));
+  cards.append(" --bureau ").append(ShellWord(cmd.bureau_name));
+  for (const std::string& labels : cmd.labels_names) cards.append(" --labels ").append(ShellWord(labels));
+  std::fprintf(stderr,
+               "mkcalllist: the bureau's cards are marked from the pile the card step writes, once it is "
+               "printed:\n"
+               "  cards: %s\n"
+               "  print: lblsheet %s PILE.pdf\n",
+               cards.c_str(), ShellWord(cmd.bureau_name).c_str());
+  return kStale;
+}
+
+// Reads the pile back. Each block is found by its heading among the QSO
+// labels of the pile that the log, the options and the label files give
+// now, and must be that label; the file must hold them all. Its print
+// record says which blocks were printed. kDone or the status to end with.
+int ReadBureau(const Command& cmd, const calllist::Pile& pile, BureauFile& file,
+               std::vector<calllist::PileMark>& marks) {
+  const std::string failure = ReadWhole(file.path, file.bytes);
+  if (!failure.empty()) return StalePile(cmd, "the bureau's pile " + failure);
+  std::vector<std::string> texts;
+  std::size_t pos = 0, start = 0, end = 0;
+  for (int n = 0; dos::NextTextLine(file.bytes.data(), file.bytes.size(), pos, start, end); ++n) {
+    const std::string line = file.bytes.substr(start, end - start);
+    if (n % 6 == 0) {
+      file.headings.push_back(line);
+      texts.emplace_back();
+    }
+    texts.back() += line + "\r\n";
+  }
+  std::unordered_set<std::string> seen;
+  for (std::size_t b = 0; b < texts.size(); ++b) {
+    const auto label = pile.labels.find(file.headings[b]);
+    if (label == pile.labels.end() || label->second != texts[b] || !seen.insert(file.headings[b]).second) {
+      return StalePile(cmd, file.path + ": block " + std::to_string(b + 1) + " (" + file.headings[b] +
+                                ") is not a QSO label of the bureau's pile that " + Resolved(cmd.log_name) +
+                                ", these options and the label files give now");
+    }
+  }
+  if (seen.size() != pile.labels.size()) {
+    return StalePile(cmd, file.path + " holds " + Plural(seen.size(), "QSO label", "QSO labels") + " of the " +
+                              std::to_string(pile.labels.size()) + " of the bureau's pile that " +
+                              Resolved(cmd.log_name) + ", these options and the label files give now");
+  }
+  std::string record;
+  const wholefile::Result read = wholefile::Read(file.record.c_str(), wholefile::Takes::kRegularOnly, record);
+  const bool no_record = read.failed == wholefile::Failed::kSystem && read.error == ENOENT;
+  if (!read && !no_record) {
+    return StalePile(cmd, "the print record " + file.record + ": " + wholefile::Why(read, "mkcalllist"));
+  }
+  file.printed = calllist::ReadPrintRecord(record, BaseName(file.path), file.bytes, texts.size());
+  if (cmd.printed_elsewhere) {
+    file.printed_blocks = texts.size();
+  } else if (!texts.empty() && !file.printed.found) {
+    return StalePile(cmd, "no print of the labels in " + file.path + " is recorded in " + file.record +
+                              (no_record ? ", which does not exist" : "") +
+                              " (labels printed by other means are marked with --printed-elsewhere)");
+  } else {
+    file.printed_blocks = texts.empty() ? 0 : static_cast<std::size_t>(file.printed.print.blocks);
+  }
+  const std::unordered_set<std::string> printed(
+      file.headings.begin(), file.headings.begin() + static_cast<std::ptrdiff_t>(file.printed_blocks));
+  for (const calllist::Pile::Contact& c : pile.contacts) {
+    marks.push_back({c.index, c.card, printed.count(c.heading) != 0});
+  }
+  return kDone;
+}
+
+// What was taken from the bureau's pile.
+void TellPilePrinted(const BureauFile& file, bool elsewhere) {
+  const std::size_t blocks = file.headings.size();
+  std::string what;
+  if (elsewhere) {
+    what = Plural(blocks, "block", "blocks") + ", printed by other means (--printed-elsewhere)";
+  } else if (file.printed.found) {
+    what = std::to_string(file.printed_blocks) + " of " + Plural(blocks, "block", "blocks") + " printed to " +
+           file.printed.print.target + " at " + calllist::RecordTime(file.printed.print);
+  } else {
+    what = Plural(blocks, "block", "blocks") + ", none printed";
+  }
+  std::fprintf(stderr, "mkcalllist: %s: the bureau's pile: %s\n", file.path.c_str(), what.c_str());
+}
+
 int MarkStep(const Command& cmd) {
   char today[9] = "";
   if (!Today(today)) return UsageError("SOURCE_DATE_EPOCH is not a number of seconds");
   const std::string log = Resolved(cmd.log_name), out = Resolved(cmd.out_name);
   const std::string missing_name = cmd.missing_name ? Resolved(cmd.missing_name) : std::string();
+  BureauFile pile_file;
+  if (cmd.bureau_name) {
+    pile_file.path = Resolved(cmd.bureau_name);
+    pile_file.record = Resolved(FolderOf(pile_file.path) + dos::kPrintRecordName);
+  }
   std::vector<LabelSet> sets = NamedSets(cmd);
-  const std::string clash = Clash(log, out, missing_name, sets);
+  const std::string clash = Clash(log, out, missing_name, pile_file.path, sets);
   if (!clash.empty()) return UsageError(clash);
 
   calllist::Choice choice = cmd.choice;
   choice.mark = true;
+  choice.cards = cmd.bureau_name != nullptr;
   std::string bytes;
   calllist::ListResult result;
   const int read = ReadLogForParts(log, sets.size(), choice, bytes, result);
   if (read != kDone) return read;
-  if (result.lines == 0 || result.listed == 0) {
+  // Without a line no station has an address label: only the bureau's
+  // pile can be marked, and no label file is read.
+  const bool pile_alone = cmd.bureau_name && result.lines == 0;
+  if (!pile_alone && (result.lines == 0 || result.listed == 0)) {
     TellCounts(log, "no line to write", cmd.choice, result);
     return NothingToWrite(cmd.choice, result);
   }
   bool whole_list = false;
-  const int found = FindParts(cmd, log, bytes, choice, result, sets, whole_list);
-  if (found != kDone) return found;
+  const std::vector<calllist::LabelBlock> none;
+  calllist::LabelParts blocks(std::max<std::size_t>(result.parts, 1), pile_alone ? &none : nullptr);
   std::vector<const calllist::PartLabels*> parts(result.parts, nullptr);
-  for (LabelSet& set : sets) {
-    const int status = ReadPrinted(cmd, set);
+  if (pile_alone) {
+    sets.clear();
+  } else {
+    const int found = FindParts(cmd, log, bytes, choice, result, sets, whole_list);
+    if (found != kDone) return found;
+    blocks.assign(result.parts, nullptr);
+    parts.assign(result.parts, nullptr);
+    for (LabelSet& set : sets) {
+      const int status = ReadPrinted(cmd, set);
+      if (status != kDone) return status;
+      parts[set.part - 1] = &set.part_labels;
+      blocks[set.part - 1] = &set.blocks;
+    }
+  }
+  std::vector<calllist::PileMark> pile_marks;
+  if (cmd.bureau_name) {
+    calllist::Pile pile;
+    calllist::BureauPile(bytes.data(), result, blocks, pile);
+    const int status = ReadBureau(cmd, pile, pile_file, pile_marks);
     if (status != kDone) return status;
-    parts[set.part - 1] = &set.part_labels;
   }
 
   calllist::Marking marking;
   calllist::MarkLabelled(result, parts, cmd.choice.part, marking);
   const int untrusted = Untrusted(cmd, sets, marking);
   if (untrusted != kDone) return untrusted;
+  if (cmd.bureau_name) calllist::MarkBureau(result, pile_marks, marking);
   for (const LabelSet& set : sets) TellPrinted(set, result.parts, whole_list, cmd.printed_elsewhere);
+  if (cmd.bureau_name) TellPilePrinted(pile_file, cmd.printed_elsewhere);
   std::string missing;
   TellUnmarked(marking, result.parts, missing);
   const std::string marked = calllist::MarkedLog(bytes.data(), bytes.size(), marking.edits, today);
@@ -686,11 +816,14 @@ int MarkStep(const Command& cmd) {
     return Fail(kCannotWrite, WhyNotWritten(out_file) + "; the log is not marked" +
                                   (cmd.missing_name ? ", " + missing_name + " is written" : std::string()));
   }
+  const std::string routes = !cmd.bureau_name ? std::string()
+                                              : " (" + std::to_string(marking.marked - marking.bureau) + " direct, " +
+                                                    std::to_string(marking.bureau) + " through the bureau)";
   const std::string already =
       marking.already_sent == 0 ? std::string() : ", " + std::to_string(marking.already_sent) + " already sent";
-  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s%s; %s\n", out.c_str(),
-               Plural(marking.marked, "contact", "contacts").c_str(), today, already.c_str(),
-               StationCounts(marking, cmd.printed_elsewhere).c_str());
+  std::fprintf(stderr, "mkcalllist: %s: %s marked sent on %s%s%s; %s\n", out.c_str(),
+               Plural(marking.marked, "contact", "contacts").c_str(), today, routes.c_str(), already.c_str(),
+               StationCounts(marking, cmd.printed_elsewhere, cmd.bureau_name != nullptr).c_str());
   return kDone;
 }
 
@@ -940,12 +1073,15 @@ int Run(int argc, char** argv) {
   if (argc - optind > 1) return UsageError("one log only: '" + std::string(argv[optind + 1]) + "' is one too many");
   cmd.log_name = argv[optind];
   if (cmd.cty_name && !cmd.bureau_name) return UsageError("--cty belongs to --bureau FILE");
-  if (cmd.qso_name || cmd.bureau_name) {
-    if (cmd.out_name) {
-      return UsageError(
-          "--qso-labels and --bureau are a step of their own: write the QSO labels, then mark the "
-          "log with --mark-sent");
-    }
+  if (cmd.out_name && cmd.qso_name) {
+    return UsageError(
+        "--qso-labels is a step of its own: write the QSO labels, then mark the log with --mark-sent "
+        "(and --bureau FILE for the bureau's pile)");
+  }
+  if (cmd.out_name && cmd.cty_name) {
+    return UsageError("--cty belongs to the card step: the mark step reads the pile --bureau names as it is");
+  }
+  if (!cmd.out_name && (cmd.qso_name || cmd.bureau_name)) {
     if (cmd.list_name) return UsageError("-o with --qso-labels or --bureau: the card step writes no call list");
     if (cmd.missing_name) return UsageError("--missing belongs to the mark step, --mark-sent OUT.adi");
     if (cmd.printed_elsewhere) {

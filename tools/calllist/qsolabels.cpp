@@ -158,9 +158,31 @@ std::string Heading(const std::string& call, const std::string& manager, std::si
 struct Card {
   std::string call, manager;
   std::vector<QsoFields> contacts;
+  std::vector<std::size_t> indexes;  // of each contact in list.cards
   // The bureau's order.
   std::string filed, area, route;
   bool unfiled = false;
+
+  void Add(QsoFields q, std::size_t index) {
+    contacts.push_back(std::move(q));
+    indexes.push_back(index);
+  }
+
+  // The contacts in time order, as the labels show them.
+  void TimeOrder() {
+    std::vector<std::size_t> order(contacts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return TimeKey(contacts[a]) < TimeKey(contacts[b]); });
+    std::vector<QsoFields> sorted;
+    std::vector<std::size_t> sorted_indexes;
+    for (std::size_t i : order) {
+      sorted.push_back(std::move(contacts[i]));
+      sorted_indexes.push_back(indexes[i]);
+    }
+    contacts = std::move(sorted);
+    indexes = std::move(sorted_indexes);
+  }
 };
 
 // Cards kept by call and route, in the order they first come.
@@ -170,7 +192,7 @@ struct Cards {
 
   Card& For(const std::string& call, const std::string& manager) {
     const auto [at, added] = index.try_emplace(call + '\n' + manager, cards.size());
-    if (added) cards.push_back({call, manager, {}, {}, {}, {}, false});
+    if (added) cards.push_back({call, manager, {}, {}, {}, {}, {}, false});
     return cards[at->second];
   }
 };
@@ -189,9 +211,8 @@ std::string Area(int dxcc, const std::string& home) {
 }
 
 // Where the bureau files the card: under the entity of its route's home call.
-void FileCard(const PrefixList& prefixes, const std::string& route, Card& card) {
-  card.route = route;
-  const std::string home = HomeCall(route.data(), route.size());
+void FileCard(const PrefixList& prefixes, Card& card) {
+  const std::string home = HomeCall(card.route.data(), card.route.size());
   std::size_t entity = 0;
   if (!EntityOf(prefixes, home, entity)) {
     card.unfiled = true;
@@ -248,9 +269,18 @@ std::string CallLabels(const std::string& call, const std::string& manager, std:
   return out;
 }
 
-void MakeCardLabels(const char* log, const ListResult& list, const std::vector<const std::vector<LabelBlock>*>& parts,
-                    const PrefixList* prefixes, CardLabels& out) {
-  out = CardLabels{};
+namespace {
+
+// The chosen contacts sorted onto cards: those of the stations with an
+// address label by their line, and, when `pile`, the bureau's.
+struct Gathered {
+  std::vector<std::unordered_map<std::string, std::size_t>> heading_line;  // per part: heading -> line
+  std::unordered_map<std::size_t, Cards> direct;                           // line -> its cards
+  Cards bureau;
+  std::unordered_set<std::string> us;  // calls without an address label whose card goes to a US call
+};
+
+void Gather(const char* log, const ListResult& list, const LabelParts& parts, bool pile, Gathered& g) {
   const auto given = [&](std::size_t part) { return part <= parts.size() && parts[part - 1] != nullptr; };
   // Each part's headings of address labels; the line of each labelled
   // station.
@@ -261,53 +291,90 @@ void MakeCardLabels(const char* log, const ListResult& list, const std::vector<c
       if (!b.call.empty() && b.address) headings[k].insert(b.call);
     }
   }
-  std::vector<std::unordered_map<std::string, std::size_t>> heading_line(parts.size());
+  g.heading_line.assign(parts.size(), {});
   std::vector<bool> line_labelled(list.lines + 1, false);
   for (const Station& s : list.stations) {
     if (s.line == 0 || !given(s.part) || headings[s.part - 1].count(s.heading) == 0) continue;
     line_labelled[s.line] = true;
-    heading_line[s.part - 1].emplace(s.heading, s.line);
+    g.heading_line[s.part - 1].emplace(s.heading, s.line);
   }
-  std::unordered_map<std::size_t, Cards> direct;  // line -> its cards
-  Cards bureau;
-  std::unordered_set<std::string> us;
-  for (const CardContact& c : list.cards) {
+  for (std::size_t index = 0; index < list.cards.size(); ++index) {
+    const CardContact& c = list.cards[index];
     if (!given(c.part)) continue;
     std::string qsl_via;
     QsoFields q = ReadFields(log, c, qsl_via);
     if (q.call.empty()) continue;
     if (c.line != 0 && line_labelled[c.line]) {
-      direct[c.line].For(q.call, c.manager).contacts.push_back(std::move(q));
+      Card& card = g.direct[c.line].For(q.call, c.manager);
+      card.Add(std::move(q), index);
       continue;
     }
-    if (!prefixes) continue;
+    if (!pile) continue;
     std::string route;
     const bool managed = RouteCall(qsl_via.data(), qsl_via.size(), route);
     if (!managed) route = q.call;
     if (IsUsCall(HomeCall(route.data(), route.size()))) {
-      us.insert(q.call);
+      g.us.insert(q.call);
       continue;
     }
-    Card& card = bureau.For(q.call, managed ? route : std::string());
-    if (card.contacts.empty()) FileCard(*prefixes, route, card);
-    card.contacts.push_back(std::move(q));
+    Card& card = g.bureau.For(q.call, managed ? route : std::string());
+    card.route = route;
+    card.Add(std::move(q), index);
   }
-  out.us_unlabelled = us.size();
+}
+
+}  // namespace
+
+void MakeCardLabels(const char* log, const ListResult& list, const LabelParts& parts, const PrefixList* prefixes,
+                    CardLabels& out) {
+  out = CardLabels{};
+  Gathered g;
+  Gather(log, list, parts, prefixes != nullptr, g);
+  out.us_unlabelled = g.us.size();
   // The address labels' order, part by part: a station's first label block.
   for (std::size_t k = 0; k < parts.size(); ++k) {
     if (!parts[k]) continue;
     for (const LabelBlock& b : *parts[k]) {
-      const auto line = heading_line[k].find(b.call);
-      if (line == heading_line[k].end()) continue;
-      for (const Card& card : direct[line->second].cards)
+      const auto line = g.heading_line[k].find(b.call);
+      if (line == g.heading_line[k].end()) continue;
+      for (const Card& card : g.direct[line->second].cards) {
         out.direct += Labels(card, out.direct_labels, out.direct_calls);
-      heading_line[k].erase(line);
+      }
+      g.heading_line[k].erase(line);
     }
   }
-  std::stable_sort(bureau.cards.begin(), bureau.cards.end(), BureauOrder);
-  for (const Card& card : bureau.cards) {
+  if (!prefixes) return;
+  for (Card& card : g.bureau.cards) FileCard(*prefixes, card);
+  std::stable_sort(g.bureau.cards.begin(), g.bureau.cards.end(), BureauOrder);
+  for (const Card& card : g.bureau.cards) {
     out.bureau += Labels(card, out.bureau_labels, out.bureau_calls);
     if (card.unfiled && (out.unfiled.empty() || out.unfiled.back() != card.route)) out.unfiled.push_back(card.route);
+  }
+}
+
+void BureauPile(const char* log, const ListResult& list, const LabelParts& parts, Pile& pile) {
+  pile = Pile{};
+  Gathered g;
+  Gather(log, list, parts, true, g);
+  pile.cards = g.bureau.cards.size();
+  for (std::size_t n = 0; n < g.bureau.cards.size(); ++n) {
+    Card& card = g.bureau.cards[n];
+    card.TimeOrder();
+    std::size_t labels = 0;
+    const std::string text = CallLabels(card.call, card.manager, card.contacts, labels);
+    // Each label is six lines; its heading the first.
+    std::vector<std::string> headings;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = at;
+      for (int line = 0; line < 6; ++line) end = text.find("\r\n", end) + 2;
+      const std::string block = text.substr(at, end - at);
+      headings.push_back(block.substr(0, block.find("\r\n")));
+      pile.labels.emplace(headings.back(), block);
+      at = end;
+    }
+    for (std::size_t i = 0; i < card.indexes.size(); ++i) {
+      pile.contacts.push_back({card.indexes[i], n, headings[i / kPerLabel]});
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/calllist/labels.h"
@@ -40,12 +41,31 @@ struct CardLabels {
   std::size_t us_unlabelled = 0;     // calls without an address label whose card goes to a US call
 };
 
-// The QSO labels of the chosen contacts of `log`, as MakeList with
-// choice.cards gave them in `list`, for the parts whose label file is given:
-// `parts[k - 1]` the blocks of part k's (LabelBlocks), null when not given.
-// The direct labels come part by part in the order of the address labels.
-// Without `prefixes` no bureau pile is made.
-void MakeCardLabels(const char* log, const ListResult& list, const std::vector<const std::vector<LabelBlock>*>& parts,
-                    const PrefixList* prefixes, CardLabels& out);
+// The blocks of each part's label file, part k's at k - 1 (LabelBlocks);
+// null for a part whose label file is not given.
+using LabelParts = std::vector<const std::vector<LabelBlock>*>;
+
+// The QSO labels of the chosen contacts of `log` of the parts given, as
+// MakeList with choice.cards gave them in `list`. The direct labels come
+// part by part in the order of the address labels. Without `prefixes` no
+// bureau pile is made.
+void MakeCardLabels(const char* log, const ListResult& list, const LabelParts& parts, const PrefixList* prefixes,
+                    CardLabels& out);
+
+// The bureau's pile as the mark step reads it back: every label it holds,
+// by heading, and the label each of its contacts is on. Its order, which
+// only the prefix list gives, does not matter there.
+struct Pile {
+  struct Contact {
+    std::size_t index;    // in list.cards
+    std::size_t card;     // the pile's card (a call and its route), from 0
+    std::string heading;  // of the label that holds it
+  };
+  std::vector<Contact> contacts;
+  std::unordered_map<std::string, std::string> labels;  // heading -> the label's six lines, each ended by CR LF
+  std::size_t cards = 0;
+};
+
+void BureauPile(const char* log, const ListResult& list, const LabelParts& parts, Pile& pile);
 
 }  // namespace calllist

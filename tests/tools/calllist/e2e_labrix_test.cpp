@@ -195,7 +195,7 @@ struct LongLog {
 // contacts it must leave alone: sent before (every seventh station) and to
 // be ignored (every eleventh).
 LongLog MakeLongLog(const std::vector<std::string>& taken) {
-  const std::string today = "<QSL_SDATE:8>20240301";
+  const std::string today = "<QSL_SDATE:8>20240301<QSL_SENT_VIA:1>D";
   LongLog l;
   for (std::uint32_t n = 0; n < 5000; ++n) {
     const std::string call = GeneratedStation(n).call;
@@ -279,6 +279,50 @@ TEST_F(CallListE2e, APartedMailingEndsWithEveryStationMarkedOrNamedOnce) {
     EXPECT_EQ(testsupport::ReadFile(mailing + "/missing.txt"), missing);
     EXPECT_NE(marked.err.find("; 4500 stations printed, 500 without a label\n"), std::string::npos) << marked.err;
   }
+}
+
+// The README's chain, as written there, from an ADIF log to the address
+// sheet, the QSO sheet and the bureau's pile, and the log marked: every step
+// runs, and the log says which card went direct and which through the
+// bureau.
+TEST_F(CallListE2e, TheReadmesChainMakesBothSheetsAndThePileAndMarksTheLog) {
+  const std::string readme = testsupport::ReadFile(std::string(SOURCE_DIR) + "/README.md");
+  const std::size_t intro = readme.find("in one chain: each command runs only when the one before it succeeded.");
+  ASSERT_NE(intro, std::string::npos);
+  const std::size_t begin = readme.find("```\n", intro) + 4;
+  const std::string chain = readme.substr(begin, readme.find("```\n", begin) - begin);
+  ASSERT_NE(chain.find("--mark-sent"), std::string::npos) << chain;
+
+  MakeCsvDisc(dir + "/callbook", Numbers(3000));
+  WriteFile("LOG.adi", testsupport::ReadFile(std::string(CALLLIST_DATA) + "/loop.adi"));
+  for (const char* program : {MKCALLLIST_PATH, LABRIX_PATH, LBLSHEET_PATH}) {
+    fs::copy_file(program, dir + "/bin/" + fs::path(program).filename().string());
+  }
+  const testsupport::ChildResult run = testsupport::RunChild(
+      {"/usr/bin/env", "PATH=" + env_path, "HOME=" + dir, kMarch1, "sh", "-c", chain}, dir, "", 120000);
+  ASSERT_EQ(run.status, 0) << chain << run.err;
+
+  for (const char* sheet : {"labels.pdf", "qso.pdf", "bureau.pdf"}) EXPECT_TRUE(Exists(sheet)) << sheet;
+  std::string qso;
+  for (const char* call : {"K0AAA", "N0AAA", "WA0AAA via K0AAB", "KH6/KA0AAA", "N0AAB"}) qso += call + std::string(" ");
+  std::string headings;
+  const std::string labels = ReadFile("qso.lbl");
+  for (std::size_t at = 0, line = 0; at < labels.size(); at = labels.find("\r\n", at) + 2, ++line) {
+    if (line % 6 == 0) headings += labels.substr(at, labels.find("\r\n", at) - at) + " ";
+  }
+  EXPECT_EQ(headings, qso);
+  // The marked log: the address labels' cards direct, the two stations
+  // abroad through the bureau, K0APK (not on the disc) as it was.
+  std::string marked = testsupport::ReadFile(std::string(CALLLIST_DATA) + "/loop-marked.adi");
+  for (const char* call : {"<CALL:5>G4ABC", "<CALL:6>DL1ABC"}) {
+    const std::size_t at = marked.find("<QSL_SENT:1>R <EOR>", marked.find(call));
+    marked.replace(at, 19, "<QSL_SENT:1>Y <QSL_SDATE:8>20240301<QSL_SENT_VIA:1>B<EOR>");
+  }
+  EXPECT_EQ(ReadFile("LOG-sent.adi"), marked);
+  EXPECT_NE(run.err.find("mkcalllist: LOG-sent.adi: 8 contacts marked sent on 20240301 (6 direct, 2 through the "
+                         "bureau); 5 stations printed, 2 cards for the bureau printed, 1 without a label\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ std::string Contact(const std::string& call, const std::string& sent, const std:
   return "<CALL:" + std::to_string(call.size()) + ">" + call + "<QSO_DATE:8>20240301<BAND:3>20M<MODE:3>SSB" +
          (sent.empty() ? "" : "<QSL_SENT:1>" + sent) + more + "<EOR>\n";
 }
+
+// The route the mark step writes on a contact whose address label was
+// printed.
+const std::string kDirect = "<QSL_SENT_VIA:1>D";
 
 // A label block as the label program writes it: the double-width heading or
 // (plain) the "* * CALL * *" one; no address is the callbook's "improper
@@ -182,7 +187,7 @@ TEST(MkcalllistTest, MarkSentTakesTodayInUtc) {
   WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
   Printed(dir / "LABRIX.LBL");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=1704153599"}).status, 0);
-  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", "<QSL_SDATE:8>20240101"));
+  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", "<QSL_SDATE:8>20240101" + kDirect));
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi"}, {"SOURCE_DATE_EPOCH=tomorrow"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
@@ -198,7 +203,8 @@ TEST(MkcalllistTest, TheMarkStepTakesTheLabelFileNamedAndTheCallListBesideIt) {
   Printed(dir / "Run/labrix.lbl");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--labels", "Run/LABRIX.LBL"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301") + dx);
+  EXPECT_EQ(ReadFile(dir / "out.adi"),
+            Contact("K0AAA", "R") + Contact("N0AAA", "Y", "<QSL_SDATE:8>20240301" + kDirect) + dx);
   EXPECT_NE(r.err.find("without a label: K0AAA: "), std::string::npos) << r.err;
   // A call is named on a line of its own, in printable bytes.
   EXPECT_NE(r.err.find("without a label: DL?1?[2J: "), std::string::npos) << r.err;
@@ -475,7 +481,7 @@ TEST(MkcalllistTest, AContactSentStaysAsItIsAndOneIgnoredIsNeverTaken) {
   Printed(dir / "LABRIX.LBL");
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--all", "--mark-sent", "out.adi"}, {kMarch1});
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string today = "<QSL_SDATE:8>20240301";
+  const std::string today = "<QSL_SDATE:8>20240301" + kDirect;
   EXPECT_EQ(ReadFile(dir / "out.adi"), Contact("K0AAA", "Y", today) + Contact("K0AAB", "Y", today) +
                                            Contact("K0AAC", "Y", today) +
                                            Contact("K0AAD", "", "<QSL_SENT:1>Y" + today) +
@@ -841,6 +847,102 @@ TEST(MkcalllistTest, LblsheetLaysTheQsoLabelsOutOnTheSheet) {
   EXPECT_NEAR(heading->x0, date->x0, 0.01);
 }
 
+// The route in the log: the contacts of a printed address label go direct
+// (D), those of the bureau's pile through the bureau (B) once lblsheet has
+// printed the pile; every contact not marked keeps every byte.
+TEST(MkcalllistTest, MarksTheRouteDirectAndThroughTheBureauOncePrinted) {
+  ScratchDir dir;
+  const std::string dl = Contact("DL1ABC", "R");
+  const std::string g4 = Contact("G4ABC", "R", "<QSL_SENT_VIA:1>D");
+  const std::string ja = Contact("JA1ABC", "R");
+  const std::string n0 = Contact("N0ZZZ", "R");
+  const std::string f5 = Contact("F5XYZ", "Y", "<QSL_SDATE:8>20190601");
+  const std::string w1 = Contact("W1XYZ", "R", "<QSL_VIA:6>DL2ABC");
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R", "<QSL_SENT_VIA:1>B") + dl + dl + dl + dl + w1 + g4 + n0 + ja + f5);
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
+  WriteFile(dir / "LABRIX.LBL", Block("K0AAA"));
+  Printed(dir / "LABRIX.LBL");
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--bureau", "bureau.lbl"}).status, 0);
+  const std::string pile = ReadFile(dir / "bureau.lbl");
+  ASSERT_EQ(Headings(pile),
+            (std::vector<std::string>{"DL1ABC 1/2", "DL1ABC 2/2", "W1XYZ via DL2ABC", "G4ABC", "JA1ABC"}));
+  const ChildResult sheet = RunChild({LBLSHEET_PATH, "bureau.lbl", "bureau.pdf", "--sheet", "5160"}, dir.path());
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+
+  const std::string today = "<QSL_SDATE:8>20240301";
+  const std::string via_b = today + "<QSL_SENT_VIA:1>B";
+  const std::string dl_b = Contact("DL1ABC", "Y", via_b);
+  const std::string direct = Contact("K0AAA", "Y", "<QSL_SENT_VIA:1>D" + today);
+  const std::vector<std::string> mark = {"log.adi", "--mark-sent", "out.adi", "--bureau", "bureau.lbl"};
+  ChildResult r = Mkcalllist(dir, mark, {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "out.adi"),
+            direct + dl_b + dl_b + dl_b + dl_b + Contact("W1XYZ", "Y", "<QSL_VIA:6>DL2ABC" + via_b) +
+                Contact("G4ABC", "Y", "<QSL_SENT_VIA:1>B" + today) + n0 + Contact("JA1ABC", "Y", via_b) + f5);
+  EXPECT_NE(r.err.find("mkcalllist: bureau.lbl: the bureau's pile: 5 of 5 blocks printed to pdf:bureau.pdf at "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("mkcalllist: out.adi: 8 contacts marked sent on 20240301 (1 direct, 7 through the bureau); 1 "
+                       "station printed, 4 cards for the bureau printed, 1 without a label\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("G4ABC"), std::string::npos) << r.err;
+
+  // A print of the pile's first three blocks, recorded after lblsheet's:
+  // the cards of G4ABC and JA1ABC stay as they were, and are named.
+  std::ofstream(dir / "LABRIX.PRT", std::ios::app)
+      << RecordLine({"print", "bureau.lbl", "pdf:bureau.pdf", "3", Digest(pile, 3)});
+  r = Mkcalllist(dir, mark, {kMarch1});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "out.adi"), direct + dl_b + dl_b + dl_b + dl_b +
+                                           Contact("W1XYZ", "Y", "<QSL_VIA:6>DL2ABC" + via_b) + g4 + n0 + ja + f5);
+  EXPECT_NE(r.err.find("mkcalllist: not marked: G4ABC: for the bureau, its QSO label not printed\n"
+                       "mkcalllist: without a label: N0ZZZ: " +
+                       std::string(kNotFound) +
+                       "\n"
+                       "mkcalllist: not marked: JA1ABC: for the bureau, its QSO label not printed\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("6 contacts marked sent on 20240301 (1 direct, 5 through the bureau); 1 station printed, 2 "
+                       "cards for the bureau printed, 2 for the bureau but not printed, 1 without a label\n"),
+            std::string::npos)
+      << r.err;
+
+  // A pile that is not the one the log gives now, or one never printed, is
+  // refused, and nothing is written.
+  fs::remove(dir / "out.adi");
+  std::string stale = pile;
+  stale.replace(stale.find("20M", stale.find("JA1ABC")), 3, "40M");
+  WriteFile(dir / "stale.lbl", stale);
+  WriteFile(dir / "unprinted.lbl", pile);
+  struct Case {
+    const char* pile;
+    const char* message;
+  };
+  const Case refused[] = {
+      {"stale.lbl",
+       "stale.lbl: block 5 (JA1ABC) is not a QSO label of the bureau's pile that log.adi, these options "
+       "and the label files give now; nothing written\n"},
+      {"unprinted.lbl",
+       "no print of the labels in unprinted.lbl is recorded in LABRIX.PRT (labels printed by other "
+       "means are marked with --printed-elsewhere); nothing written\n"},
+      {"none.lbl", "the bureau's pile none.lbl: "},
+  };
+  for (const Case& c : refused) {
+    r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--bureau", c.pile});
+    EXPECT_EQ(r.status, 5) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("  cards: mkcalllist log.adi --bureau " + std::string(c.pile) + "\n"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.adi"));
+  }
+  WriteFile(dir / "short.lbl", pile.substr(0, pile.find("JA1ABC")));
+  r = Mkcalllist(dir, {"log.adi", "--mark-sent", "out.adi", "--bureau", "short.lbl"});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.err.find("short.lbl holds 4 QSO labels of the 5 of the bureau's pile"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out.adi"));
+}
+
 TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
   ScratchDir dir;
   ListAndLabel(dir);
@@ -872,7 +974,7 @@ TEST(MkcalllistTest, TheCardStepRefusesWhatTheMarkStepRefusesAndWritesNothing) {
       {{"--qso-labels", "q.lbl", "--bureau", "./q.lbl"}, 2, "--bureau ./q.lbl is the --qso-labels file"},
       {{"--bureau", "bad.csv", "--cty", "bad.csv"}, 2, "--bureau bad.csv is the prefix list"},
       {{"--cty", "bad.csv"}, 2, "--cty belongs to --bureau FILE"},
-      {{"--qso-labels", "q.lbl", "--mark-sent", "out.adi"}, 2, "--qso-labels and --bureau are a step of their own"},
+      {{"--qso-labels", "q.lbl", "--mark-sent", "out.adi"}, 2, "--qso-labels is a step of its own"},
       {{"--bureau", "b.lbl", "-o", "list.lbl"}, 2, "-o with --qso-labels or --bureau"},
       {{"--qso-labels", "q.lbl", "--missing", "m.txt"}, 2, "--missing belongs to the mark step"},
       {{"--qso-labels", "q.lbl", "--bureau", "b.lbl", "--cty", "bad.csv"},
@@ -964,7 +1066,7 @@ TEST(MkcalllistTest, WritesAndMarksThePartsOfALongLog) {
   for (std::uint32_t n = 0; n < 5000; ++n) {
     const bool sent = n > 0 && (n < 2048 + 2000 || n >= 4096);
     const std::string call = GeneratedStation(n).call;
-    marked += sent ? Contact(call, "Y", "<QSL_SDATE:8>20240301") : Contact(call, "R");
+    marked += sent ? Contact(call, "Y", "<QSL_SDATE:8>20240301" + kDirect) : Contact(call, "R");
     if (n >= 4048 && n < 4096) missing += call + "\tlabelled but not printed\n";
   }
   EXPECT_TRUE(ReadFile(dir / "out.adi") == marked);
