@@ -4,6 +4,8 @@
 // above 0x7F is no letter, digit or blank.
 #pragma once
 
+#include <string_view>
+
 namespace ascii {
 
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -16,5 +18,12 @@ constexpr bool IsLetterOrDigit(char c) { return IsLetter(c) || IsDigit(c); }
 constexpr bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr char Upper(char c) { return IsLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char Lower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` without the blanks at its ends.
+constexpr std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 }  // namespace ascii

@@ -34,15 +34,9 @@ constexpr std::size_t kZipWidth = Zip.width;
 // Room for a call, enough to show one that cannot be keyed.
 constexpr std::size_t kCallRoom = 16;
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // Parses the identifier that joins the three files: a 32-bit decimal number.
 bool ParseId(std::string_view s, std::uint32_t& id) {
-  s = Trimmed(s);
+  s = ascii::TrimBlanks(s);
   if (s.empty() || s.size() > 10) return false;
   std::uint64_t v = 0;
   for (char c : s) {
@@ -60,7 +54,7 @@ bool Digits(std::string_view s) { return std::all_of(s.begin(), s.end(), ascii::
 void ParseExpiry(std::string_view s, std::uint8_t& month, std::uint16_t& year) {
   month = 0;
   year = 0;
-  s = Trimmed(s);
+  s = ascii::TrimBlanks(s);
   if (s.size() != 10 || s[2] != '/' || s[5] != '/') return;
   std::string_view mm = s.substr(0, 2), dd = s.substr(3, 2), yyyy = s.substr(6);
   if (!Digits(mm) || !Digits(dd) || !Digits(yyyy)) return;
@@ -220,7 +214,7 @@ bool RowFields(Reading& in, File file, std::string_view row, std::string_view* f
   }
   if (shape.folded) ++s.folded[file];
   if (shape.count != LayoutFields(file)) ++s.other_count[file][shape.count];
-  if (file == kEn && Trimmed(fields[en::kEntityType]) != "L") {
+  if (file == kEn && ascii::TrimBlanks(fields[en::kEntityType]) != "L") {
     ++s.not_licensee;
     return false;
   }
@@ -328,7 +322,7 @@ bool ReadHd(Reading& in, Plan& plan, Dump& d) {
   bool ok = ReadTable(in, plan, d, kHd, [&](std::uint32_t id, std::string_view* f) {
     Row r{};
     r.licence.id = id;
-    r.active = Trimmed(f[5]) == "A";
+    r.active = ascii::TrimBlanks(f[5]) == "A";
     ParseExpiry(f[8], r.licence.month, r.licence.year);
     rows.push_back(r);
     // Many rows of few licences are kept to the licences.
@@ -362,7 +356,7 @@ void FillCall(Slot& slot, std::string_view text) {
   for (char c : text) {
     if (c != '"') call += ascii::Upper(c);
   }
-  std::string_view kept = Trimmed(call);
+  std::string_view kept = ascii::TrimBlanks(call);
   slot.call_cut = kept.size() > kCallRoom;
   kept = kept.substr(0, kCallRoom);
   std::memset(slot.call, ' ', kCallRoom);
@@ -378,7 +372,7 @@ Station WholeStation(std::string_view* f) {
   st.middle = CleanText(f[en::kMiddle]);
   st.last = CleanText(f[en::kLast]);
   st.suffix = CleanText(f[en::kSuffix]);
-  if (Trimmed(f[en::kApplicantType]) == "B" || st.last.empty()) {
+  if (ascii::TrimBlanks(f[en::kApplicantType]) == "B" || st.last.empty()) {
     std::string entity = CleanText(f[en::kEntityName]);
     if (!entity.empty()) {
       st.last = std::move(entity);

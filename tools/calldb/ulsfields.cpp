@@ -12,12 +12,6 @@ namespace {
 // More fields than any row of a known layout holds with its stray '|'s.
 constexpr std::size_t kMaxFields = 128;
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 bool AllOf(std::string_view s, bool (*is)(char)) { return std::all_of(s.begin(), s.end(), is); }
 
 bool SameUpper(std::string_view s, std::string_view upper) {
@@ -40,13 +34,14 @@ bool CallShape(std::string_view s) {
 
 // The fields of fixed form of an EN row, each in its place.
 bool AnchorsHold(const std::string_view* f) {
-  const std::string_view middle = Trimmed(f[en::kMiddle]), state = Trimmed(f[en::kState]), zip = Trimmed(f[en::kZip]),
-                         applicant = Trimmed(f[en::kApplicantType]);
-  return CallShape(Trimmed(f[en::kCall])) &&
-         OneOf(Trimmed(f[en::kEntityType]), {"L", "CL", "CE", "CR", "CS", "E", "O", "R", "S"}) && middle.size() <= 1 &&
-         AllOf(middle, ascii::IsLetter) && OneOf(Trimmed(f[en::kSuffix]), {"", "JR", "SR", "II", "III", "IV", "V"}) &&
-         state.size() == 2 && AllOf(state, ascii::IsLetter) && (zip.size() == 5 || zip.size() == 9) &&
-         AllOf(zip, ascii::IsDigit) && applicant.size() == 1 && ascii::IsLetter(applicant[0]);
+  const std::string_view middle = ascii::TrimBlanks(f[en::kMiddle]), state = ascii::TrimBlanks(f[en::kState]),
+                         zip = ascii::TrimBlanks(f[en::kZip]), applicant = ascii::TrimBlanks(f[en::kApplicantType]);
+  return CallShape(ascii::TrimBlanks(f[en::kCall])) &&
+         OneOf(ascii::TrimBlanks(f[en::kEntityType]), {"L", "CL", "CE", "CR", "CS", "E", "O", "R", "S"}) &&
+         middle.size() <= 1 && AllOf(middle, ascii::IsLetter) &&
+         OneOf(ascii::TrimBlanks(f[en::kSuffix]), {"", "JR", "SR", "II", "III", "IV", "V"}) && state.size() == 2 &&
+         AllOf(state, ascii::IsLetter) && (zip.size() == 5 || zip.size() == 9) && AllOf(zip, ascii::IsDigit) &&
+         applicant.size() == 1 && ascii::IsLetter(applicant[0]);
 }
 
 // The letters and digits of the text, in upper case: blanks, the separator
@@ -92,7 +87,7 @@ std::string_view Span(const std::string_view* raw, std::size_t first, std::size_
 // inside a field stands between two pieces of it.
 bool Pieces(const std::string_view* raw, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i <= last; ++i) {
-    if (Trimmed(raw[i]).empty()) return false;
+    if (ascii::TrimBlanks(raw[i]).empty()) return false;
   }
   return true;
 }
@@ -152,7 +147,7 @@ RowShape ReadEnRow(std::string_view row, std::string_view* out) {
         if (!AnchorsHold(tried)) continue;
         // A person's extra fields go where the entity name reads as the
         // person's name; an entity's into the entity name.
-        const bool person = SameUpper(Trimmed(tried[en::kApplicantType]), "I");
+        const bool person = SameUpper(ascii::TrimBlanks(tried[en::kApplicantType]), "I");
         if (name > 0 && (person ? !PersonsName(tried) : into_first)) continue;
         if (++fits > 1) {
           shape.count = n;

@@ -15,13 +15,8 @@ namespace {
 bool IsCallByte(char c) { return ascii::IsLetterOrDigit(c) || c == '/'; }
 
 std::string Normalised(const char* text, std::size_t length) {
-  std::size_t begin = 0;
-  while (begin < length && ascii::IsBlank(text[begin])) ++begin;
-  while (length > begin && ascii::IsBlank(text[length - 1])) --length;
-  std::string call(text + begin, length - begin);
-  for (char& c : call) {
-    c = ascii::Upper(c);
-  }
+  std::string call(ascii::TrimBlanks({text, length}));
+  for (char& c : call) c = ascii::Upper(c);
   return call;
 }
 

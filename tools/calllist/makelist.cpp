@@ -22,12 +22,7 @@ struct Contact {
   bool has_sent = false, has_sdate = false, has_via = false;
 };
 
-std::string Trimmed(const Value& v) {
-  std::size_t begin = 0, end = v.length;
-  while (begin < end && ascii::IsBlank(v.data[begin])) ++begin;
-  while (end > begin && ascii::IsBlank(v.data[end - 1])) --end;
-  return std::string(v.data + begin, end - begin);
-}
+std::string Trimmed(const Value& v) { return std::string(ascii::TrimBlanks({v.data, v.length})); }
 
 // A one-letter enumeration value in capitals, or 0.
 char Letter(const Value& v) {

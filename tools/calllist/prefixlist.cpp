@@ -14,12 +14,7 @@ constexpr std::size_t kDxccFromEnd = 7;  // the DXCC number's field, counted bac
 using ascii::IsBlank;
 using ascii::Upper;
 
-std::string Trimmed(const char* text, std::size_t length) {
-  std::size_t begin = 0;
-  while (begin < length && IsBlank(text[begin])) ++begin;
-  while (length > begin && IsBlank(text[length - 1])) --length;
-  return std::string(text + begin, length - begin);
-}
+std::string Trimmed(const char* text, std::size_t length) { return std::string(ascii::TrimBlanks({text, length})); }
 
 // A line's fields between commas. A name may hold a comma, so the fields
 // after it are counted from the end.

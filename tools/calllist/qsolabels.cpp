@@ -18,16 +18,10 @@ constexpr std::size_t kPerLabel = 3;          // contact lines on a label
 constexpr int kCanada = 1, kAustralia = 150;  // DXCC numbers
 constexpr const char* kColumns = "DATE    UTC  BAND  MODE     RST";
 
-using ascii::IsBlank;
 using ascii::IsDigit;
 using ascii::Upper;
 
-std::string Trimmed(const char* text, std::size_t length) {
-  std::size_t begin = 0;
-  while (begin < length && IsBlank(text[begin])) ++begin;
-  while (length > begin && IsBlank(text[length - 1])) --length;
-  return std::string(text + begin, length - begin);
-}
+std::string Trimmed(const char* text, std::size_t length) { return std::string(ascii::TrimBlanks({text, length})); }
 
 std::string Upcased(std::string text) {
   for (char& c : text) c = Upper(c);
