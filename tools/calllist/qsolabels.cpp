@@ -54,14 +54,21 @@ bool AllDigits(const std::string& text, std::size_t from, std::size_t count) {
 
 int Two(const std::string& text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
 
+// The days of `month` (1 to 12) in `year`.
+int DaysIn(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 // YYYYMMDD as DDMMMYY, which no reader takes for another day; empty for
-// anything else.
+// anything else, a day the calendar does not have (20240230) too.
 std::string LabelDate(const std::string& date) {
   static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   if (date.size() != 8 || !AllDigits(date, 0, 8)) return {};
-  const int month = Two(date, 4), day = Two(date, 6);
-  if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+  const int year = Two(date, 0) * 100 + Two(date, 2), month = Two(date, 4), day = Two(date, 6);
+  if (month < 1 || month > 12 || day < 1 || day > DaysIn(year, month)) return {};
   return date.substr(6, 2) + kMonths[month - 1] + date.substr(2, 2);
 }
 
