@@ -1,7 +1,9 @@
 #include "dos/discmark.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "dos/names.h"
@@ -10,8 +12,11 @@
 namespace dos {
 
 bool IsSampleDisc(const char* disc) {
-  char record[names::kPathMax];
-  if (!pathfile::RecordFile(disc, record, sizeof record)) return false;
+  char named[names::kPathMax], record[PATH_MAX];
+  if (!pathfile::RecordFile(disc, named, sizeof named)) return false;
+  // The mark stands beside the record file itself: a record file reached
+  // through a symbolic link is looked at where the link leads.
+  if (!realpath(named, record)) std::strcpy(record, named);
   const char* mark_name = std::strrchr(kSampleMarkPath, '/') + 1;
   const char* slash = std::strrchr(record, '/');
   const std::size_t folder = slash ? static_cast<std::size_t>(slash - record) + 1 : 0;

@@ -1,6 +1,8 @@
 #include "dos/discmark.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/dos/dostest.h"
 
@@ -25,10 +27,14 @@ TEST_F(DiscMarkTest, FindsTheMarkBesideTheRecordFileSearched) {
   ASSERT_TRUE(WriteFile("folder/cdb0/quorbit.129", "K0AAA"));
   ASSERT_TRUE(WriteFile("folder/cdb0/sample/file", "x"));  // a folder is no mark
   ASSERT_TRUE(WriteFile("nodisc/cdb0/sample", "x"));
+  // A disc whose record file is a symbolic link to the sample's.
+  ASSERT_EQ(mkdir((dir_ + "/symlinked").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/symlinked/cdb0").c_str(), 0755), 0);
+  ASSERT_EQ(symlink((dir_ + "/sample/cdb0/quorbit.129").c_str(), (dir_ + "/symlinked/cdb0/quorbit.129").c_str()), 0);
   const struct {
     const char* disc;
     bool sample;
-  } cases[] = {{"plain", false}, {"sample", true},  {"cd", true},      {"linked", true},
+  } cases[] = {{"plain", false}, {"sample", true},  {"cd", true},      {"linked", true},  {"symlinked", true},
                {"drive", false}, {"folder", false}, {"nodisc", false}, {"missing", false}};
   for (const auto& c : cases) EXPECT_EQ(dos::IsSampleDisc(c.disc), c.sample) << c.disc;
 }
