@@ -11,4 +11,8 @@ namespace givenname {
 // The file `path` names, as the tool is to open or replace it.
 std::string Resolve(const std::string& path);
 
+// The label program's own name that `path`'s last component is, whatever its
+// case ("LABRIX.LBL"), or null.
+const char* OwnName(const std::string& path);
+
 }  // namespace givenname

@@ -334,6 +334,11 @@ int ListStep(const Command& cmd) {
   if (names::SameTarget(log.c_str(), list.c_str())) {
     return UsageError("the call list " + list + " is the log itself");
   }
+  // The label program's other files are never replaced by a call list.
+  if (const char* own = givenname::OwnName(list); own && std::strcmp(own, "TOLV.LBL") != 0) {
+    return UsageError("the call list " + list + " would replace the label program's " + own +
+                      "; name TOLV.LBL or another file");
+  }
   std::string bytes;
   calllist::ListResult result;
   const int read = ReadLog(log, cmd.choice, bytes, result);

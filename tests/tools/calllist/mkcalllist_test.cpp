@@ -561,6 +561,25 @@ TEST(MkcalllistTest, NamesGivenAreTakenAsWritten) {
   for (const auto& [name, bytes] : kept) EXPECT_EQ(ReadFile(dir / name), bytes) << name;
 }
 
+TEST(MkcalllistTest, TheCallListNeverReplacesTheLabelProgramsOtherFiles) {
+  ScratchDir dir;
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
+  const std::pair<const char*, const char*> own[] = {{"labrix.lbl", "LABRIX.LBL"},
+                                                     {"LABRIX.PRT", "LABRIX.PRT"},
+                                                     {"Temp.Dat", "TEMP.DAT"},
+                                                     {"sub/labrix.prt", "LABRIX.PRT"}};
+  fs::create_directory(dir / "sub");
+  for (const auto& [name, canonical] : own) {
+    SCOPED_TRACE(name);
+    WriteFile(dir / name, "kept\r\n");
+    const ChildResult r = Mkcalllist(dir, {"log.adi", "-o", name});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("would replace the label program's " + std::string(canonical)), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(dir / name), "kept\r\n");
+  }
+  EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
+}
+
 TEST(MkcalllistTest, WhenNothingIsChosenSaysSoAndWritesNothing) {
   ScratchDir dir;
   WriteFile(dir / "log.adi", Contact("K0AAA", "") + Contact("N0AAA", "N"));
