@@ -516,6 +516,18 @@ bool PrinterDeviceDown() {
   return true;
 }
 
+bool PrinterRefusedUnopened() {
+  switch (kind) {
+    case Kind::kCups:
+      return false;
+    case Kind::kPdf:
+      return RefuseOwnName(target) || RefuseNonPdf(target);
+    case Kind::kDevice:
+      return !given_too_long && RefuseOwnName(target);
+  }
+  return false;
+}
+
 void BeginPrintRun() {
   failed_len = 0;
   resuming = false;

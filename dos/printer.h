@@ -64,6 +64,12 @@ bool PrinterQueueDriver(const char*& queue, const char*& driver);
 // is made at the print run, a device never.
 bool PrinterDeviceDown();
 
+// True, with PrinterReason set, for a printer that a print run would refuse
+// and that tells so without being opened: one of the program's own files or
+// the disc's database by its name (or its device and inode), a pdf: FILE of
+// another kind. The batch run asks before it empties anything.
+bool PrinterRefusedUnopened();
+
 // Starts a print run; a refused printer fails every line of it.
 void BeginPrintRun();
 

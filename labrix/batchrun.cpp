@@ -70,7 +70,7 @@ void CheckDisc() {
 // open (it is not waited for), sheet options the sheet program refuses.
 void CheckBeforeErasing() {
   CheckDisc();
-  if (dos::PrinterDeviceDown()) {
+  if (dos::PrinterDeviceDown() || dos::PrinterRefusedUnopened()) {
     NoteEnding(Ending::kPrinterNotReady, {"Printer not ready.", dos::PrinterName(), dos::PrinterReason()});
   }
   dos::PathText sheet_program;

@@ -599,9 +599,10 @@ std::map<std::string, std::string> AllFiles(const std::string& dir) {
 }
 
 // The printer is a POSIX path, taken as written; the disc's call database
-// (by the name rule, by a link, through a path file) and a block device are
-// refused with the printer window's lines, a block device before anything is
-// emptied or looked up. Every other file stays as it was.
+// (by the name rule, by a link, through a path file), one of the program's
+// own files, a pdf: FILE of another kind and a block device are refused with
+// the printer window's lines before anything is emptied or looked up. Every
+// file stays as it was.
 TEST_F(E2eBatch, APrinterIsTakenAsWrittenAndIsNeverTheDiscOrADisk) {
   WriteFile("TOLV.LBL", kCalls);
   WriteFile("LABELS.PRN", "printed before\r\n");
@@ -621,20 +622,21 @@ TEST_F(E2eBatch, APrinterIsTakenAsWrittenAndIsNeverTheDiscOrADisk) {
   const std::string database = "refused: it is the disc's call database";
   const struct {
     std::string printer, disc, reason;
-    bool before_search;
   } cases[] = {
-      {"disc/cdb0/quorbit.129", "disc", database, false},
-      {"./disc/cdb0/QUORBIT.129", "disc", database, false},
-      {"records", "disc", database, false},
-      {"disc/cdb0/quorbit.129", "copy", database, false},
-      {"copy/CDB0/QUORBIT.129", "copy", database, false},
-      {block ? "blk" : "", "disc", "refused: it is a block device (a disk), not a printer", true},
+      {"disc/cdb0/quorbit.129", "disc", database},
+      {"./disc/cdb0/QUORBIT.129", "disc", database},
+      {"records", "disc", database},
+      {"disc/cdb0/quorbit.129", "copy", database},
+      {"copy/CDB0/QUORBIT.129", "copy", database},
+      {"tolv.lbl", "disc", "refused: it is the call list TOLV.LBL"},
+      {"pdf:LABELS.PRN", "disc", "refused: it exists and is not a PDF"},
+      {block ? "blk" : "", "disc", "refused: it is a block device (a disk), not a printer"},
   };
   for (const auto& c : cases) {
     if (c.printer.empty()) continue;  // no device can be made here
     SCOPED_TRACE(c.printer + " on " + c.disc);
     WriteFile("LABRIX.LBL", "old\r\n");
-    std::map<std::string, std::string> before = AllFiles(dir);
+    const std::map<std::string, std::string> before = AllFiles(dir);
     const testsupport::ChildResult r = Batch({c.disc}, {"LABRIX_PRINTER=" + c.printer});
     EXPECT_EQ(r.status, 12) << r.err;
     std::vector<std::string> lines = Lines(r.err);
@@ -642,15 +644,7 @@ TEST_F(E2eBatch, APrinterIsTakenAsWrittenAndIsNeverTheDiscOrADisk) {
     EXPECT_EQ(lines,
               (std::vector<std::string>{"labrix: Printer not ready.", "labrix: " + c.printer, "labrix: " + c.reason}))
         << r.err;
-    std::map<std::string, std::string> after = AllFiles(dir);
-    if (!c.before_search) {  // emptied and searched: the run's own labels and record
-      EXPECT_EQ(after["LABRIX.LBL"].substr(0, kK0AAA.size()), kK0AAA);
-      for (const char* own : {"LABRIX.LBL", "LABRIX.PRT"}) {
-        before.erase(own);
-        after.erase(own);
-      }
-    }
-    EXPECT_TRUE(after == before);
+    EXPECT_TRUE(AllFiles(dir) == before);
   }
 }
 
