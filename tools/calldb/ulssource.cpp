@@ -140,7 +140,14 @@ bool Source::HasAny() const {
   return std::any_of(std::begin(member_), std::end(member_), [](const std::string& m) { return !m.empty(); });
 }
 
-std::string Source::NotLicences() const { return path_ + " is not a licence archive: it lacks " + Lacking(member_); }
+std::string Source::NotLicences() const {
+  std::string why = path_ + " is not a licence archive: it lacks " + Lacking(member_);
+  // Tables inside a folder are never read: say where they were.
+  for (std::size_t i = 0; i < ignored_.size(); ++i) {
+    why += (i == 0 ? " (not read, inside a folder: " : ", ") + ignored_[i];
+  }
+  return ignored_.empty() ? why : why + ")";
+}
 const char* FileCode(File file) { return kFileCodes[file]; }
 
 Source::Source() = default;

@@ -193,7 +193,9 @@ TEST_F(UlsArchives, RefusesWhatIsNoLicenceArchiveNamingIt) {
       {{"none.zip"}, "cannot open none.zip: No such file or directory"},
       {{"l_amat.zip", "none.zip"}, "cannot open none.zip: No such file or directory"},
       {{"notes.zip"}, "notes.zip is not a licence archive: not a zip file ("},
-      {{"other.zip"}, "other.zip is not a licence archive: it lacks HD.dat, AM.dat and EN.dat"},
+      {{"other.zip"},
+       "other.zip is not a licence archive: it lacks HD.dat, AM.dat and EN.dat (not read, inside a folder: "
+       "data/en.DAT); nothing written\n"},
       {{"l_amat.zip", "notes.zip"}, "notes.zip is not a licence archive: not a zip file ("},
       {{"l_amat.zip", "empty.zip"}, "empty.zip is not a licence archive: it lacks HD.dat, AM.dat and EN.dat"},
       {{"counts_only.zip"}, "counts_only.zip is not a licence archive: it lacks HD.dat, AM.dat and EN.dat"},
