@@ -20,20 +20,25 @@ std::string Digits(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // The first byte chooses the width and whether words may be given up.
+  // The first byte chooses the width and what may be given up.
   const std::size_t width = 1 + data[0] % 64;
   const bool may_lose = data[0] & 0x40;
+  const bool designator = !may_lose && (data[0] & 0x80);
+  const streetline::Loses loses = may_lose     ? streetline::Loses::kWords
+                                  : designator ? streetline::Loses::kDesignator
+                                               : streetline::Loses::kNothing;
   const std::string whole(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::string line = whole;
-  const streetline::Fitted fitted = streetline::Fit(line, width, may_lose);
+  const streetline::Fitted fitted = streetline::Fit(line, width, loses);
   const std::string shown = fuzz::Escape(whole) + " -> " + fuzz::Escape(line);
   if (whole.size() <= width) {
     FUZZ_CHECK(line == whole && !fitted.abbreviated && !fitted.gave_up && !fitted.cut, shown);
     return 0;
   }
   if (may_lose) FUZZ_CHECK(line.size() <= width, shown);
-  if (!may_lose) FUZZ_CHECK(!fitted.gave_up && !fitted.cut && line.size() <= whole.size(), shown);
-  if (!fitted.gave_up && !fitted.cut) FUZZ_CHECK(Digits(line) == Digits(whole), shown);
+  if (!may_lose) FUZZ_CHECK((designator || !fitted.gave_up) && !fitted.cut && line.size() <= whole.size(), shown);
+  if (designator && fitted.gave_up) FUZZ_CHECK(line.size() <= width, shown);
+  if ((designator || !fitted.gave_up) && !fitted.cut) FUZZ_CHECK(Digits(line) == Digits(whole), shown);
   if (line != whole && line.size() > 0 && line.find(' ') != std::string::npos) {
     FUZZ_CHECK(line.find("  ") == std::string::npos && line.front() != ' ' && line.back() != ' ', shown);
   }

@@ -121,6 +121,11 @@ std::string ReadCsvStations(const std::string& path, std::vector<Station>& stati
     fit::FitStation(station, false, changes);
     std::string problem = StationProblem(station);
     if (!problem.empty()) return at(line) + problem;
+    // The label would cut it where no word may be lost.
+    if (station.street.size() > fit::kLabelWidth) {
+      return at(line) + "street \"" + station.street + "\" is longer than the label's " +
+             std::to_string(fit::kLabelWidth) + " columns";
+    }
     CallKey6 key;
     KeyOfCall(station.call, key);
     auto [earlier, added] = first_line_of_key.try_emplace(std::string(key.begin(), key.end()), line);

@@ -97,7 +97,8 @@ void FitStation(Station& s, bool may_cut, std::vector<Change>& changes) {
   }
   if (s.street.size() > kLabelWidth) {
     const std::string whole = s.street;
-    const streetline::Fitted fitted = streetline::Fit(s.street, kLabelWidth, may_cut);
+    const streetline::Fitted fitted =
+        streetline::Fit(s.street, kLabelWidth, may_cut ? streetline::Loses::kWords : streetline::Loses::kDesignator);
     if (fitted.abbreviated) Note(changes, Field::kStreet, How::kAbbreviated, whole);
     if (fitted.gave_up || fitted.cut) Note(changes, Field::kStreet, How::kCut, whole);
   }

@@ -34,6 +34,7 @@ struct Word {
   int name = -1;             // the name it belongs to, digits included
   bool opens_name = false;   // the first word of a name
   std::string designator;    // before "#" took its place (step 4)
+  bool held = false;         // from CALLE up to its number, in a line with URB
 };
 
 using ascii::IsDigit;
@@ -140,10 +141,9 @@ void JoinBoxesAndRoutes(std::vector<Word>& words) {
   }
 }
 
-// The units at the end of the line, the last first; returns where they
-// begin. A word or more always stays before them.
-std::size_t MarkUnits(std::vector<Word>& words) {
-  std::size_t end = words.size();
+// The units that end at `end`, the last first; returns where they begin. A
+// word or more always stays before them.
+std::size_t MarkUnitsBefore(std::vector<Word>& words, std::size_t end) {
   std::vector<std::pair<std::size_t, std::size_t>> units;  // [begin, end), the last first
   while (end > 1) {
     const std::string& last = words[end - 1].upper;
@@ -177,6 +177,20 @@ std::size_t MarkUnits(std::vector<Word>& words) {
   return end;
 }
 
+// The units at the end of the line, or before a directional that ends it
+// (APT 12B NORTHEAST): the street's, left where it stands.
+std::size_t MarkUnits(std::vector<Word>& words) {
+  const std::size_t end = words.size();
+  if (end > 3 && Is(Street::kDirectional, words[end - 1].upper)) {
+    const std::size_t begin = MarkUnitsBefore(words, end - 1);
+    if (begin < end - 1) {
+      words[end - 1].role = Role::kPostdir;
+      return begin;
+    }
+  }
+  return MarkUnitsBefore(words, end);
+}
+
 // Marks words [begin, end) as a name, its first word as what opens it.
 void MarkName(std::vector<Word>& words, std::size_t begin, std::size_t end) {
   if (begin == end) return;
@@ -197,6 +211,13 @@ void MarkStreet(std::vector<Word>& words, std::size_t begin, std::size_t end) {
   MarkName(words, begin, end);
 }
 
+// The words that open a street after an urbanization's name: CALLE ROSA 12.
+bool OpensStreet(std::string_view upper) {
+  static constexpr std::string_view kOpeners[] = {"AVE",  "AVENIDA",   "CALLE",  "CALLEJON",
+                                                  "CARR", "CARRETERA", "CAMINO", "PASEO"};
+  return std::find(std::begin(kOpeners), std::end(kOpeners), upper) != std::end(kOpeners);
+}
+
 // Gives every word its role: [URB NAME...] STREET [BOX-OR-ROUTE NUMBER...] [UNIT...]
 void MarkRoles(std::vector<Word>& words) {
   JoinBoxesAndRoutes(words);
@@ -204,11 +225,16 @@ void MarkRoles(std::vector<Word>& words) {
   std::size_t street = 0;
   if (units > 0 && Is(Street::kUrbanization, words[0].upper)) {
     std::size_t number = 1;
-    while (number < units && !HasDigit(words[number].upper)) ++number;
+    while (number < units && !HasDigit(words[number].upper) && !OpensStreet(words[number].upper)) ++number;
     if (number > 1 && number < units) {
       words[0].role = Role::kUrbanization;
       MarkName(words, 1, number);
       street = number;
+      // CALLE ROSA 12: the street's words up to its number stay.
+      for (std::size_t k = number; k < units && !words[k].held; ++k) {
+        words[k].held = true;
+        if (HasDigit(words[k].upper)) break;
+      }
     }
   }
   std::size_t box = street;
@@ -351,7 +377,7 @@ bool PoundSign(std::vector<Word>& words, Fitting& fitting, Fitted& fitted) {
 // none that names the number after it (CALLE 45, KM 2.5, COUNTY ROAD 12).
 bool MayGiveUp(const std::vector<Word>& words, std::size_t k) {
   const Word& w = words[k];
-  if (w.role != Role::kName || w.opens_name || w.upper.size() < 2) return false;
+  if (w.role != Role::kName || w.opens_name || w.held || w.upper.size() < 2) return false;
   return k + 1 == words.size() || words[k + 1].name != w.name || !HasDigit(words[k + 1].upper);
 }
 
@@ -389,7 +415,7 @@ void Cut(std::vector<Word>& words, std::string& line, std::size_t width, Fitted&
 
 }  // namespace
 
-Fitted Fit(std::string& line, std::size_t width, bool may_lose) {
+Fitted Fit(std::string& line, std::size_t width, Loses loses) {
   Fitted fitted;
   if (line.size() <= width) return fitted;
   std::vector<Word> words = WordsWithoutMarks(line);
@@ -399,7 +425,15 @@ Fitted Fit(std::string& line, std::size_t width, bool may_lose) {
   fitted.abbreviated = line != before;
   if (fitting.Fits()) return fitted;
   MarkRoles(words);
-  if (Abbreviate(words, fitting, fitted) || !may_lose) return fitted;
+  if (Abbreviate(words, fitting, fitted) || loses == Loses::kNothing) return fitted;
+  if (loses == Loses::kDesignator) {
+    const std::vector<Word> abbreviated = words;
+    if (!PoundSign(words, fitting, fitted)) {
+      fitted.gave_up = false;
+      fitting.Write(abbreviated);
+    }
+    return fitted;
+  }
   if (GiveUpEarlierUnits(words, false, fitting, fitted) || PoundSign(words, fitting, fitted) ||
       GiveUpNameWords(words, fitting, fitted) || GiveUpEarlierUnits(words, true, fitting, fitted)) {
     return fitted;

@@ -156,11 +156,14 @@ TEST(FitWithoutCuts, WhatStillDoesNotFitIsLeftForTheRecordsCheck) {
   EXPECT_EQ(s.city, "RANCHO SANTA MARGARITA");
   EXPECT_EQ(s.suffix, "JUNIOR");
   EXPECT_NE(StationProblem(s), "");
-  // A street the label cuts but the record holds stays as it is.
+  // A street the label cuts loses no word; the CSV import refuses it.
   Station kept = Address("12345 CONSTITUTIONAL BICENTENNIAL");
   EXPECT_TRUE(Fit(kept, false).empty());
   EXPECT_EQ(kept.street, "12345 CONSTITUTIONAL BICENTENNIAL");
-  EXPECT_EQ(StationProblem(kept), "");
+  // Where the abbreviations are not enough, "# " keeps the unit's number.
+  Station unit = Address("3101 VIRGINIA BEACH BLVD UNIT 2104");
+  EXPECT_EQ(Fit(unit, false), (std::vector<Told>{{Field::kStreet, How::kCut}}));
+  EXPECT_EQ(unit.street, "3101 VIRGINIA BEACH BLVD # 2104");
 }
 
 std::string Summary(const fit::Log& log, const std::string& report) {

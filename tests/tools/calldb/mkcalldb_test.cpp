@@ -287,24 +287,27 @@ TEST(MkcalldbCsvTest, FitsTheLabelFirstAndRefusesOnlyWhatStillDoesNotFit) {
   WriteFile(dir / "s.csv", kHeader +
                                "K1AB,CHRISTOPHER,Q,WOLFESCHLEGELSTEIN,JR,1234 NORTHWEST SPRINGFIELD PARKWAY APT 12,"
                                "BOSTON,MA,02108,E,,\n"
-                               "K1CD,,,SILICON VALLEY AMATEUR RADIO CLUB,,12345 CONSTITUTIONAL BICENTENNIAL,X,CA,,,,\n"
+                               "K1CD,,,SILICON VALLEY AMATEUR RADIO CLUB,,3101 VIRGINIA BEACH BLVD UNIT 2104,X,CA,,,,\n"
                                "K1EF,ANN,,LEE,,1 ELM ST,BOSTON,MA,02108,,,\n");
   ChildResult r = Mkcalldb({dir / "disc", "--csv", dir / "s.csv", "--report", dir / "r.tsv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "3 stations written to " + dir / "disc" +
                        "\n"
                        "abbreviated 1 street and 1 name to fit\n"
-                       "shortened 1 first name to an initial\n" +
-                       dir / "r.tsv" + " lists this station\n");
-  EXPECT_EQ(ReadFile(dir / "r.tsv"), "call\tfield\twritten\twhole\nK1AB\tfirst\tC\tCHRISTOPHER\n");
+                       "shortened 1 first name to an initial\n"
+                       "1 station with a cut name, street or city (0 names, 1 street, 0 cities)\n" +
+                       dir / "r.tsv" + " lists these 2 stations\n");
+  EXPECT_EQ(ReadFile(dir / "r.tsv"),
+            "call\tfield\twritten\twhole\nK1AB\tfirst\tC\tCHRISTOPHER\n"
+            "K1CD\tstreet\t3101 VIRGINIA BEACH BLVD # 2104\t3101 VIRGINIA BEACH BLVD UNIT 2104\n");
   const std::string bytes = ReadFile(DiscFile(dir / "disc"));
   ASSERT_EQ(bytes.size(), 3u * 129);
   const std::string k1ab = bytes.substr(0, 129), k1cd = bytes.substr(129, 129), k1ef = bytes.substr(2 * 129);
   EXPECT_EQ(k1ab.substr(FirstName.offset, FirstName.width), Pad("C", FirstName.width));
   EXPECT_EQ(k1ab.substr(Street.offset, Street.width), Pad("1234 NW SPRINGFIELD PKWY APT 12", Street.width));
   EXPECT_EQ(k1cd.substr(LastName.offset, LastName.width), Pad("SILICON VALLEY ARC", LastName.width));
-  // Longer than the label but within its field: kept whole.
-  EXPECT_EQ(k1cd.substr(Street.offset, Street.width), Pad("12345 CONSTITUTIONAL BICENTENNIAL", Street.width));
+  // Fitted to the label, the unit's number kept after "# ".
+  EXPECT_EQ(k1cd.substr(Street.offset, Street.width), Pad("3101 VIRGINIA BEACH BLVD # 2104", Street.width));
   EXPECT_EQ(k1ef.substr(Street.offset, Street.width), Pad("1 ELM ST", Street.width));
 
   WriteFile(dir / "long.csv", kHeader + "K1AB,,,LEE,,12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HIGHWAY,,,,,,\n");
@@ -313,6 +316,15 @@ TEST(MkcalldbCsvTest, FitsTheLabelFirstAndRefusesOnlyWhatStillDoesNotFit) {
   EXPECT_NE(r.err.find("long.csv:2: street \"12345 CONSTITUTIONAL BICENTENNIAL MEMORIAL HWY\" is longer than 35"),
             std::string::npos)
       << r.err;
+  // Within its field but longer than the label, even with "# ": refused too.
+  for (const char* street : {"12345 CONSTITUTIONAL BICENTENNIAL", "4343 SHALLOWFORD ROAD, BUILDING B, SUITE 850"}) {
+    WriteFile(dir / "label.csv", kHeader + "K1EF,ANN,,LEE,,\"" + street + "\",BOSTON,MA,02108,,,\n");
+    r = Mkcalldb({dir / "disc2", "--csv", dir / "label.csv"});
+    EXPECT_EQ(r.status, 1) << street;
+    EXPECT_NE(r.err.find("label.csv:2: street \""), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\" is longer than the label's 31 columns"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "disc2")) << street;
+  }
   // The report may not replace the input.
   r = Mkcalldb({dir / "disc3", "--csv", dir / "s.csv", "--report", dir / "s.csv"});
   EXPECT_EQ(r.status, 2);

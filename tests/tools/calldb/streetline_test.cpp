@@ -58,7 +58,7 @@ struct Shape {
 void Check(const Shape& c) {
   SCOPED_TRACE(c.whole);
   std::string line = c.whole;
-  const streetline::Fitted fitted = streetline::Fit(line, kWidth, true);
+  const streetline::Fitted fitted = streetline::Fit(line, kWidth, streetline::Loses::kWords);
   EXPECT_EQ(line, c.written);
   EXPECT_EQ(What(fitted), c.did);
   EXPECT_LE(line.size(), kWidth);
@@ -93,6 +93,9 @@ TEST(StreetLine, MarksGoAndTheStandardFormsComeOnlyWhereThePublicationPutsThem) 
       {"HIGHWAY CONTRACT ROUTE 65 BOX 2345", "HC 65 BOX 2345", kAbbreviated},
       {"3101 VIRGINIA BEACH BOULEVARD # 2104", "3101 VIRGINIA BEACH BLVD # 2104", kAbbreviated},
       {"POST OFFICE BOX 1234567 RURAL ROUTE 9", "POST OFFICE BOX 1234567 RR 9", kAbbreviated},
+      // A directional after the unit: every standard form before any word goes.
+      {"123 WEST 42ND STREET APARTMENT 12B NORTHEAST", "123 WEST 42ND STREET APT 12B NE", kAbbreviated},
+      {"12000 SOUTHWEST MAIN STREET SUITE 1234 NORTHWEST", "12000 SW MAIN ST STE 1234 NW", kAbbreviated},
   };
   for (const Shape& c : shapes) Check(c);
 }
@@ -122,6 +125,14 @@ TEST(StreetLine, WordsWithoutANumberGoBeforeAnyNumberDoes) {
       {"URB JARDINES DE COUNTRY CLUB 123 CALLE 45 APT 3", "URB JARDINES 123 CALLE 45 APT 3", kGaveUp},
       {"URB VILLA CAROLINA 123 CALLE 45 BLQ 12", "URB VILLA 123 CALLE 45 BLQ 12", kGaveUp},
       {"CARR 176 KM 2.5 BO CUPEY BAJO APT 3", "CARR 176 KM 2.5 BO CUPEY APT 3", kGaveUp},
+      // CALLE and the words up to its number stay; the urbanization's name
+      // gives way from its end, only as far as needed.
+      {"URB LAS PRADERAS CALLE 45 BLQ 12 #3", "URB LAS CALLE 45 BLQ 12 #3", kGaveUp},
+      {"URB VILLA CAROLINA CALLE 45 BLQ 12 NUM 3", "URB VILLA CALLE 45 BLQ 12 NUM 3", kGaveUp},
+      {"URBANIZACION LAS PRADERAS CALLE 45 BLOQUE 12 #3", "URB LAS CALLE 45 BLOQUE 12 #3", kAbbreviatedAndGaveUp},
+      {"URBANIZACION VILLA DEL CARMEN CALLE ROSA 12", "URB VILLA DEL CALLE ROSA 12", kAbbreviatedAndGaveUp},
+      {"URB SANTA JUANITA CALLE FLAMBOYAN J12", "URB SANTA CALLE FLAMBOYAN J12", kGaveUp},
+      {"URB LOS JARDINES DEL NORTE CALLE SAN JOSE 12", "URB LOS CALLE SAN JOSE 12", kGaveUp},
   };
   for (const Shape& c : shapes) Check(c);
 }
@@ -153,10 +164,29 @@ TEST(StreetLine, WithoutLossOnlyMarksAndStandardForms) {
   };
   for (const Case& c : cases) {
     std::string line = c.whole;
-    const streetline::Fitted fitted = streetline::Fit(line, kWidth, false);
+    const streetline::Fitted fitted = streetline::Fit(line, kWidth, streetline::Loses::kNothing);
     EXPECT_EQ(line, c.written) << c.whole;
     EXPECT_TRUE(fitted.abbreviated) << c.whole;
     EXPECT_FALSE(fitted.gave_up || fitted.cut) << c.whole;
+  }
+}
+
+// Where only a designator may go (a list of one's own, to the label's
+// width): "# " keeps the number, or the line is left as the standard forms
+// make it.
+TEST(StreetLine, WithoutLossOfAWordOnlyTheDesignatorMayBecomeThePoundSign) {
+  const Shape shapes[] = {
+      {"3101 VIRGINIA BEACH BLVD UNIT 2104", "3101 VIRGINIA BEACH BLVD # 2104", kGaveUp},
+      {"3101 VIRGINIA BEACH BOULEVARD, UNIT 2104", "3101 VIRGINIA BEACH BLVD # 2104", kAbbreviatedAndGaveUp},
+      {"4343 SHALLOWFORD ROAD, BUILDING B, SUITE 850", "4343 SHALLOWFORD RD BLDG B STE 850", kAbbreviated},
+      {"12345 CONSTITUTIONAL BICENTENNIAL", "12345 CONSTITUTIONAL BICENTENNIAL", kNothing},
+  };
+  for (const Shape& c : shapes) {
+    SCOPED_TRACE(c.whole);
+    std::string line = c.whole;
+    const streetline::Fitted fitted = streetline::Fit(line, kWidth, streetline::Loses::kDesignator);
+    EXPECT_EQ(line, c.written);
+    EXPECT_EQ(What(fitted), c.did);
   }
 }
 
