@@ -451,19 +451,25 @@ bool RunSheetProgram(const char* sheet_program, bool check, bool (*on_key)()) {
 // True, with the reason, when the printer is one the program must not
 // write into. A printer file is opened for the check (only once its name
 // has passed), so that a link to one of the own files is seen too.
-bool Refused() {
+// Refused by what its name shows, without opening it.
+bool RefusedUnopened() {
   switch (kind) {
     case Kind::kCups:
       return false;
     case Kind::kPdf:
       return RefuseOwnName(target) || RefuseNonPdf(target);
     case Kind::kDevice:
-      if (!given_too_long && RefuseOwnName(target)) return true;
-      if (!given_too_long && IsBlockDevice(target)) return RefuseBlockDevice();
-      OpenForUse();
-      return RefuseOwnOpened(printer_fd);
+      return !given_too_long && RefuseOwnName(target);
   }
   return false;
+}
+
+bool Refused() {
+  if (RefusedUnopened()) return true;
+  if (kind != Kind::kDevice) return false;
+  if (!given_too_long && IsBlockDevice(target)) return RefuseBlockDevice();
+  OpenForUse();
+  return RefuseOwnOpened(printer_fd);
 }
 
 }  // namespace
@@ -516,17 +522,7 @@ bool PrinterDeviceDown() {
   return true;
 }
 
-bool PrinterRefusedUnopened() {
-  switch (kind) {
-    case Kind::kCups:
-      return false;
-    case Kind::kPdf:
-      return RefuseOwnName(target) || RefuseNonPdf(target);
-    case Kind::kDevice:
-      return !given_too_long && RefuseOwnName(target);
-  }
-  return false;
-}
+bool PrinterRefusedUnopened() { return RefusedUnopened(); }
 
 void BeginPrintRun() {
   failed_len = 0;
