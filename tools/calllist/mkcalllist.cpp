@@ -430,6 +430,17 @@ bool Older(const struct stat& a, const struct stat& b) {
 
 bool Same(const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); }
 
+// An output `what` (the option and its name) that is a label file, a call
+// list or a print record of `sets`: the message, or empty.
+std::string ClashWithSets(const std::string& what, const std::string& name, const std::vector<LabelSet>& sets) {
+  for (const LabelSet& set : sets) {
+    if (Same(name, set.labels)) return what + " is the label file";
+    if (Same(name, set.list)) return what + " is the call list";
+    if (Same(name, set.record)) return what + " is the print record";
+  }
+  return {};
+}
+
 // An output that is an input or the other output: the message, or empty.
 std::string Clash(const std::string& log, const std::string& out, const std::string& missing, const std::string& bureau,
                   const std::vector<LabelSet>& sets) {
@@ -439,11 +450,7 @@ std::string Clash(const std::string& log, const std::string& out, const std::str
     const std::string what = std::string(option) + " " + name;
     if (Same(name, log)) return what + " is the log itself; name a new file";
     if (!bureau.empty() && Same(name, bureau)) return what + " is the bureau's pile";
-    for (const LabelSet& set : sets) {
-      if (Same(name, set.labels)) return what + " is the label file";
-      if (Same(name, set.list)) return what + " is the call list";
-      if (Same(name, set.record)) return what + " is the print record";
-    }
+    if (std::string clash = ClashWithSets(what, name, sets); !clash.empty()) return clash;
   }
   if (!missing.empty() && Same(missing, out)) return "--missing " + missing + " is the marked log";
   for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -847,11 +854,7 @@ std::string CardClash(const std::string& log, const std::string& qso, const std:
     const std::string what = std::string(option) + " " + name;
     if (Same(name, log)) return what + " is the log";
     if (!cty.empty() && Same(name, cty)) return what + " is the prefix list";
-    for (const LabelSet& set : sets) {
-      if (Same(name, set.labels)) return what + " is the label file";
-      if (Same(name, set.list)) return what + " is the call list";
-      if (Same(name, set.record)) return what + " is the print record";
-    }
+    if (std::string clash = ClashWithSets(what, name, sets); !clash.empty()) return clash;
   }
   if (!qso.empty() && !bureau.empty() && Same(qso, bureau)) return "--bureau " + bureau + " is the --qso-labels file";
   return {};
