@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos/endofdata.h"
 #include "dos/names.h"
 #include "host/writeall.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kEndOfData = 0x1A;
-constexpr off_t kCutWindow = 128;  // Append looks for 0x1A this far back
 
 // Resolves the bound name for use now; false (errno set) when it cannot be.
 bool ResolveName(const PathText& name, char* path) {
@@ -124,18 +123,6 @@ int Peek(TextFile& f, const Where& where) {
   }
   unsigned char c = f.buf[f.pos];
   return c == kEndOfData ? -1 : c;
-}
-
-// Cuts the file at the first 0x1A within its last 128 bytes.
-bool CutAtEndOfData(int fd, off_t& size) {
-  off_t from = size > kCutWindow ? size - kCutWindow : 0;
-  unsigned char tail[kCutWindow];
-  ssize_t n = pread(fd, tail, static_cast<std::size_t>(size - from), from);
-  if (n < 0) return false;
-  const void* mark = std::memchr(tail, kEndOfData, static_cast<std::size_t>(n));
-  if (mark == nullptr) return true;
-  size = from + (static_cast<const unsigned char*>(mark) - tail);
-  return ftruncate(fd, size) == 0;
 }
 
 }  // namespace

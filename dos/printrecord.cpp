@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "dos/ascii.h"
+#include "dos/endofdata.h"
 #include "dos/names.h"
 #include "host/writeall.h"
 
@@ -21,8 +22,6 @@ namespace {
 constexpr char kTab = '\t';
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kLf = 0x0A;
-constexpr unsigned char kEndOfData = 0x1A;
-constexpr off_t kCutWindow = 128;
 constexpr int kLinesPerBlock = 6;
 constexpr std::size_t kTimeLength = 20;  // YYYY-MM-DDTHH:MM:SSZ
 constexpr int kMaxDigits = 18;           // a count that always fits
@@ -277,14 +276,7 @@ int AppendBytes(int fd, const char* bytes, std::size_t n) {
   struct stat st;
   if (fstat(fd, &st) != 0) return errno;
   off_t size = st.st_size;
-  const off_t from = size > kCutWindow ? size - kCutWindow : 0;
-  unsigned char tail[kCutWindow];
-  const ssize_t got = pread(fd, tail, static_cast<std::size_t>(size - from), from);
-  if (got < 0) return errno;
-  if (const void* mark = std::memchr(tail, kEndOfData, static_cast<std::size_t>(got))) {
-    size = from + (static_cast<const unsigned char*>(mark) - tail);
-    if (ftruncate(fd, size) != 0) return errno;
-  }
+  if (!CutAtEndOfData(fd, size)) return errno;
   if (lseek(fd, size, SEEK_SET) != size) return errno;
   errno = 0;
   if (writeall::WriteAll(fd, bytes, n) == n) return 0;
