@@ -20,6 +20,7 @@
 #include "tests/support/casename.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/labelblocks.h"
 #include "tests/support/labelraster.h"
 #include "tests/support/pdf.h"
 #include "tests/support/pty.h"
@@ -390,6 +391,13 @@ TEST(CaseName, KeepsTheWordsAfterThePlace) {
   EXPECT_EQ(testsupport::CaseName(0, "(K3MGR), direct only"), "0_K3MGR_direct_only");
   EXPECT_EQ(testsupport::CaseName(2, std::string(36, 'a') + " bb cc"), "2_" + std::string(36, 'a') + "_bb");
   EXPECT_EQ(testsupport::CaseName(8, std::string(5000, 'd') + " ee"), "8_" + std::string(39, 'd'));
+}
+
+TEST(LabelHeadings, AreTheFirstLineOfEverySixAndEndWithAnUnendedLine) {
+  const std::string block = "K0AAA\r\na\r\nb\r\nc\r\n\r\n\r\n";
+  EXPECT_EQ(testsupport::LabelHeadings(block + "\x0E* N0AAA *\r\nx\r\n\r\n\r\n\r\n\r\n" + "W0AAA"),
+            (std::vector<std::string>{"K0AAA", "\x0E* N0AAA *", "W0AAA"}));
+  EXPECT_TRUE(testsupport::LabelHeadings("").empty());
 }
 
 TEST(CommandLine, GivesEveryWordSoThatTwoCasesNeverReadAlike) {

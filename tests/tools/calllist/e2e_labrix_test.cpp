@@ -13,6 +13,7 @@
 #include "tests/labrix/e2e_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/labelblocks.h"
 #include "tools/calldb/generator.h"
 
 namespace labrix_e2e {
@@ -303,14 +304,8 @@ TEST_F(CallListE2e, TheReadmesChainMakesBothSheetsAndThePileAndMarksTheLog) {
   ASSERT_EQ(run.status, 0) << chain << run.err;
 
   for (const char* sheet : {"labels.pdf", "qso.pdf", "bureau.pdf"}) EXPECT_TRUE(Exists(sheet)) << sheet;
-  std::string qso;
-  for (const char* call : {"K0AAA", "N0AAA", "WA0AAA via K0AAB", "KH6/KA0AAA", "N0AAB"}) qso += call + std::string(" ");
-  std::string headings;
-  const std::string labels = ReadFile("qso.lbl");
-  for (std::size_t at = 0, line = 0; at < labels.size(); at = labels.find("\r\n", at) + 2, ++line) {
-    if (line % 6 == 0) headings += labels.substr(at, labels.find("\r\n", at) - at) + " ";
-  }
-  EXPECT_EQ(headings, qso);
+  EXPECT_EQ(testsupport::LabelHeadings(ReadFile("qso.lbl")),
+            (std::vector<std::string>{"K0AAA", "N0AAA", "WA0AAA via K0AAB", "KH6/KA0AAA", "N0AAB"}));
   // The marked log: the address labels' cards direct, the two stations
   // abroad through the bureau, K0APK (not on the disc) as it was.
   std::string marked = testsupport::ReadFile(std::string(CALLLIST_DATA) + "/loop-marked.adi");

@@ -17,6 +17,7 @@
 #include "tests/support/casename.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
+#include "tests/support/labelblocks.h"
 #include "tests/support/pdf.h"
 #include "tests/support/scratch.h"
 #include "tools/calldb/generator.h"
@@ -785,18 +786,6 @@ TEST(MkcalllistTest, AFileThatCannotBeWrittenReplacesNothing) {
   EXPECT_EQ(ReadFile(dir / "TOLV.LBL"), Fixture("fixture.lbl"));
 }
 
-// The headings of a file of QSO labels, in order.
-std::vector<std::string> Headings(const std::string& labels) {
-  std::vector<std::string> headings;
-  std::size_t line = 0;
-  for (std::size_t at = 0; at < labels.size(); ++line) {
-    const std::size_t end = labels.find("\r\n", at);
-    if (line % 6 == 0) headings.push_back(labels.substr(at, end - at));
-    at = end + 2;
-  }
-  return headings;
-}
-
 TEST(MkcalllistTest, WritesTheQsoLabelsInTheOrderOfTheAddressLabelsAndTheBureauPile) {
   ScratchDir dir;
   ListAndLabel(dir);
@@ -804,7 +793,7 @@ TEST(MkcalllistTest, WritesTheQsoLabelsInTheOrderOfTheAddressLabelsAndTheBureauP
   const ChildResult r = Mkcalllist(dir, {"log.adi", "--qso-labels", "qso.lbl", "--bureau", "bureau.lbl"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "qso.lbl"), Fixture("fixture-qso.lbl"));
-  EXPECT_EQ(Headings(ReadFile(dir / "qso.lbl")),
+  EXPECT_EQ(testsupport::LabelHeadings(ReadFile(dir / "qso.lbl")),
             (std::vector<std::string>{"K0AAA", "N0AAA", "N0AAA/M", "KH6/KA0AAA", "VE3/KC0AAA", "DL1ABC via KD0AAA",
                                       "WA0AAA via K0AAB", "K0AAB"}));
   EXPECT_EQ(ReadFile(dir / "bureau.lbl"),
@@ -824,7 +813,8 @@ TEST(MkcalllistTest, WritesTheQsoLabelsInTheOrderOfTheAddressLabelsAndTheBureauP
   WriteFile(dx / "log.adi", Contact("DL1ABC", "R") + Contact("VK9XY", "R") + Contact("VK2EXACT", "R"));
   const ChildResult pile = Mkcalllist(dx, {"log.adi", "--bureau", "pile.lbl", "--cty", kData + "/cty-fixture.csv"});
   ASSERT_EQ(pile.status, 0) << pile.err;
-  EXPECT_EQ(Headings(ReadFile(dx / "pile.lbl")), (std::vector<std::string>{"DL1ABC", "VK2EXACT", "VK9XY"}));
+  EXPECT_EQ(testsupport::LabelHeadings(ReadFile(dx / "pile.lbl")),
+            (std::vector<std::string>{"DL1ABC", "VK2EXACT", "VK9XY"}));
 }
 
 // lblsheet takes the QSO labels as it takes the address labels: a label a
@@ -836,7 +826,7 @@ TEST(MkcalllistTest, LblsheetLaysTheQsoLabelsOutOnTheSheet) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<testsupport::PdfPage> pages = testsupport::ReadPdf(dir / "qso.pdf");
   ASSERT_EQ(pages.size(), 1u);
-  const std::vector<std::string> headings = Headings(Fixture("fixture-qso.lbl"));
+  const std::vector<std::string> headings = testsupport::LabelHeadings(Fixture("fixture-qso.lbl"));
   // The first word of each heading: at a cell's left edge, where DATE is.
   std::vector<double> lefts;
   for (const testsupport::Word& w : pages[0].words) {
@@ -883,7 +873,7 @@ TEST(MkcalllistTest, MarksTheRouteDirectAndThroughTheBureauOncePrinted) {
   Printed(dir / "LABRIX.LBL");
   ASSERT_EQ(Mkcalllist(dir, {"log.adi", "--bureau", "bureau.lbl"}).status, 0);
   const std::string pile = ReadFile(dir / "bureau.lbl");
-  ASSERT_EQ(Headings(pile),
+  ASSERT_EQ(testsupport::LabelHeadings(pile),
             (std::vector<std::string>{"DL1ABC 1/2", "DL1ABC 2/2", "W1XYZ via DL2ABC", "G4ABC", "JA1ABC"}));
   const ChildResult sheet = RunChild({LBLSHEET_PATH, "bureau.lbl", "bureau.pdf", "--sheet", "5160"}, dir.path());
   ASSERT_EQ(sheet.status, 0) << sheet.err;

@@ -13,6 +13,7 @@
 
 #include "tests/support/casename.h"
 #include "tests/support/files.h"
+#include "tests/support/labelblocks.h"
 #include "tools/calllist/makelist.h"
 #include "tools/calllist/prefixlist.h"
 
@@ -165,18 +166,6 @@ std::vector<std::pair<std::string, std::string>> Worked(const std::string& call,
   return fields;
 }
 
-// The headings of the labels, in order.
-std::vector<std::string> Headings(const std::string& labels) {
-  std::vector<std::string> headings;
-  std::size_t line = 0;
-  for (std::size_t at = 0; at < labels.size(); ++line) {
-    const std::size_t end = labels.find("\r\n", at);
-    if (line % 6 == 0) headings.push_back(labels.substr(at, end - at));
-    at = end + 2;
-  }
-  return headings;
-}
-
 CardLabels Cards(const std::string& log, const std::vector<std::string>& labelled, const PrefixList* prefixes) {
   Choice choice;
   choice.cards = true;
@@ -195,7 +184,7 @@ TEST(QsoLabels, ComeInTheOrderOfTheAddressLabelsACallsFurtherLabelsRightAfterIts
                                Worked("N0ZZZ", "20240603"), Worked("K0AAA", "20240604"), Worked("K0AAA", "20240605")});
   // N0ZZZ was not found on the disc: it has no address label.
   const CardLabels cards = Cards(log, {"W1AW", "K0AAA"}, nullptr);
-  EXPECT_EQ(Headings(cards.direct),
+  EXPECT_EQ(testsupport::LabelHeadings(cards.direct),
             (std::vector<std::string>{"3B8XX via W1AW", "W1AW", "K0AAA 1/2", "K0AAA 2/2", "K0AAA/VY2"}));
   EXPECT_EQ(cards.direct_labels, 5u);
   EXPECT_EQ(cards.direct_calls, 4u);
@@ -214,7 +203,7 @@ PrefixList Read(const std::string& bytes) {
 std::vector<std::string> Pile(const std::vector<std::vector<std::pair<std::string, std::string>>>& contacts,
                               const PrefixList& prefixes, CardLabels& cards) {
   cards = Cards(Log(contacts), {}, &prefixes);
-  return Headings(cards.bureau);
+  return testsupport::LabelHeadings(cards.bureau);
 }
 
 TEST(BureauPile, IsSortedByTheEntitysMainPrefixThenCallAreaThenRoute) {
