@@ -400,8 +400,9 @@ void Cut(std::vector<Word>& words, std::string& line, std::size_t width, Fitted&
     length += (kept ? 1 : 0) + words[kept].text.size();
     ++kept;
   }
-  if (kept == 0) {
+  if (kept == 0) {  // not even the first word fits: cut inside it, ending on no blank
     line.resize(width);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     return;
   }
   // A unit is kept whole or not at all; a box or route keeps its number.

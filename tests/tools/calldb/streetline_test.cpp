@@ -149,6 +149,10 @@ TEST(StreetLine, ALineThatCannotFitIsCutAfterAWholeWordAndNoUnitIsLeftHalf) {
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE", kCut},
   };
   for (const Shape& c : shapes) Check(c);
+  // A first word cut inside ends on no blank, even a word that holds one.
+  std::string box = "PO BOX 12345";
+  streetline::Fit(box, 3, streetline::Loses::kWords);
+  EXPECT_EQ(box, "PO");
 }
 
 // Where nothing may be lost (a list of one's own), only marks and standard
