@@ -16,6 +16,7 @@
 #include "tools/calldb/generator.h"
 #include "tools/calldb/recordfile.h"
 #include "tools/calldb/uls.h"
+#include "tools/givenname.h"
 #include "tools/replacefile.h"
 
 namespace {
@@ -180,6 +181,7 @@ std::string ReportProblem(const Options& o, const std::string& disc, const std::
   const std::string named = "--report " + o.report;
   if (stat(o.report.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return named + " is not a regular file";
   if (NamesDatabase(disc, o.report)) return named + " is the disc's database";
+  if (const char* own = givenname::OwnName(o.report)) return named + " would replace the label program's " + own;
   for (const std::string& input : inputs) {
     if (names::SameTarget(o.report.c_str(), input.c_str())) return std::string(named).append(" is the input ") += input;
   }

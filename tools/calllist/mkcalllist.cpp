@@ -430,14 +430,16 @@ bool Older(const struct stat& a, const struct stat& b) {
 
 bool Same(const std::string& a, const std::string& b) { return names::SameTarget(a.c_str(), b.c_str()); }
 
-// An output `what` (the option and its name) that is a label file, a call
-// list or a print record of `sets`: the message, or empty.
+// An output `what` (the option and its name) named as one of the label
+// program's files, in whatever folder, or that is a label file, a call list
+// or a print record of `sets`: the message, or empty.
 std::string ClashWithSets(const std::string& what, const std::string& name, const std::vector<LabelSet>& sets) {
   for (const LabelSet& set : sets) {
     if (Same(name, set.labels)) return what + " is the label file";
     if (Same(name, set.list)) return what + " is the call list";
     if (Same(name, set.record)) return what + " is the print record";
   }
+  if (const char* own = givenname::OwnName(name)) return what + " would replace the label program's " + own;
   return {};
 }
 

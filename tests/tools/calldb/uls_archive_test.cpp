@@ -243,6 +243,8 @@ TEST_F(UlsArchives, TheReportIsRefusedWhereItWouldReplaceTheDiscAnInputOrANoFile
       {"/dev/null", " is not a regular file"},
       {dir_->path() + "/l_amat.zip", " is the input "},
       {"./l_am_mon.zip", " is the input "},
+      {"mailing/LABRIX.PRT", " would replace the label program's LABRIX.PRT"},
+      {"mailing/tolv.lbl", " would replace the label program's TOLV.LBL"},
   };
   for (const Case& c : cases) {
     const ChildResult r = Make({"--uls", "l_amat.zip", "l_am_mon.zip", "--report", c.report});

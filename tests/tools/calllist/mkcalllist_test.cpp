@@ -539,6 +539,30 @@ TEST(MkcalllistTest, ReplacesACallListNamedInAnotherCase) {
   EXPECT_FALSE(fs::exists(dir / "TOLV.LBL"));
 }
 
+// Nor does any other output, in whatever folder: another part's print
+// record, call list or label file stays as it was.
+TEST(MkcalllistTest, NoOutputReplacesTheLabelProgramsFilesInAnyFolder) {
+  ScratchDir dir;
+  WriteFile(dir / "log.adi", Contact("K0AAA", "R"));
+  ASSERT_EQ(Mkcalllist(dir, {"log.adi"}).status, 0);
+  WriteFile(dir / "LABRIX.LBL", "");
+  const char* const others[] = {"p3/LABRIX.PRT", "p3/tolv.lbl", "p3/Labrix.Lbl"};
+  for (const char* other : others) WriteFile(dir / other, "kept\r\n");
+  for (const char* other : others) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"log.adi", "--mark-sent", other},
+                                                 {"log.adi", "--mark-sent", "o.adi", "--missing", other},
+                                                 {"log.adi", "--qso-labels", other},
+                                                 {"log.adi", "--bureau", other}}) {
+      SCOPED_TRACE(testsupport::CommandLine(args));
+      const ChildResult r = Mkcalllist(dir, args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(std::string(other) + " would replace the label program's "), std::string::npos) << r.err;
+      EXPECT_EQ(ReadFile(dir / other), "kept\r\n");
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "o.adi"));
+}
+
 // Every other name the user gives is a POSIX path, taken as written: a name
 // or a folder in another case is another file, and what is there under the
 // other spelling stays as it was.
